@@ -1,0 +1,12 @@
+#pragma once
+// Answers every section line of a run: the first crossed segment or -1 for each.
+
+#include <cstddef>
+
+struct SectionLine {
+  double x1, y1, x2, y2;
+};
+
+// answers[k] := first_crossed_segment for sections[k], for k < m.
+void answer_sections(const double* xs, const double* ys, int n,
+                     const SectionLine* sections, std::size_t m, int* answers);

@@ -1,0 +1,45 @@
+#pragma once
+// The few operating-system services that lineprobe and mnlwriter need.
+// One header, one implementation per platform (src/posix.cpp, src/win32.cpp),
+// chosen by the build.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Message box styles and answers, with the values the Win32 API gives them.
+inline constexpr unsigned box_ok = 0x00;
+inline constexpr unsigned box_ok_cancel = 0x01;
+inline constexpr unsigned box_icon_error = 0x10;
+inline constexpr unsigned box_icon_warning = 0x30;
+inline constexpr int answer_ok = 1;
+inline constexpr int answer_cancel = 2;
+
+// Full path of the running program's executable file as the system reports it
+// (not argv[0], not the working folder). Empty when it cannot be had.
+std::string program_path();
+
+// The process's working folder, or nothing when it cannot be read.
+std::optional<std::string> current_folder();
+
+// A modal box with no owner window; returns the answer (answer_ok, answer_cancel).
+// On Linux it writes "caption: text" to standard error and answers OK.
+int message_box(const std::string& text, const std::string& caption, unsigned style);
+
+// Tests replace the box to see what would be shown and to pick the answer.
+// Passing nullptr restores the platform's own. Returns the previous hook.
+using MessageBoxHook = int (*)(const std::string& text, const std::string& caption, unsigned style);
+MessageBoxHook set_message_box_hook(MessageBoxHook hook);
+
+// Upper-cases by the user's ANSI code page (Windows) or the C library's
+// locale mapping (Linux, multibyte-aware).
+std::string upper_ansi(std::string text);
+
+// Writes data to a new file beside path and moves it over path only once it is
+// complete and closed, so that a failure leaves any earlier file as it was.
+enum class WriteResult { ok, not_created, not_written };
+WriteResult replace_file(const std::string& path, std::string_view data);
+
+}  // namespace platform

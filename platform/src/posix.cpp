@@ -1,0 +1,92 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <cwctype>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/os.h"
+
+namespace platform {
+
+std::string program_path() {
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : path.string();
+}
+
+std::optional<std::string> current_folder() {
+  std::error_code ec;
+  auto path = std::filesystem::current_path(ec);
+  if (ec) return std::nullopt;
+  return path.string();
+}
+
+int native_message_box(const std::string& text, const std::string& caption, unsigned) {
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  std::fflush(stderr);
+  return answer_ok;
+}
+
+std::string upper_ansi(std::string text) {
+  // The user's locale decides, as CharUpperA's code page does on Windows.
+  std::setlocale(LC_CTYPE, "");
+  std::string out;
+  std::mbstate_t in_state{}, out_state{};
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    wchar_t wc;
+    std::size_t n = std::mbrtowc(&wc, p, static_cast<std::size_t>(end - p), &in_state);
+    if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
+      // Not a character in this locale: keep the byte as it is.
+      out.push_back(*p++);
+      in_state = std::mbstate_t{};
+      continue;
+    }
+    if (n == 0) n = 1;  // an embedded NUL
+    char buf[MB_LEN_MAX];
+    std::size_t m = std::wcrtomb(buf, static_cast<wchar_t>(std::towupper(static_cast<wint_t>(wc))), &out_state);
+    if (m == static_cast<std::size_t>(-1)) out.append(p, n);
+    else out.append(buf, m);
+    p += n;
+  }
+  return out;
+}
+
+WriteResult replace_file(const std::string& path, std::string_view data) {
+  // A unique name in the same folder, so that rename() replaces atomically.
+  static unsigned counter = 0;
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return WriteResult::not_created;
+
+  bool written = true;
+  const char* p = data.data();
+  std::size_t left = data.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) { written = false; break; }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (written && ::fsync(fd) != 0 && errno != EINVAL) written = false;
+  if (::close(fd) != 0) written = false;
+  if (written && ::rename(temp.c_str(), path.c_str()) == 0) return WriteResult::ok;
+  ::unlink(temp.c_str());
+  return written ? WriteResult::not_created : WriteResult::not_written;
+}
+
+}  // namespace platform

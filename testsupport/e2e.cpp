@@ -1,0 +1,137 @@
+#include "e2e.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+std::vector<std::string> runner_words() {
+  std::vector<std::string> words;
+  if (const char* r = std::getenv("E2E_RUNNER")) {
+    std::istringstream in(r);
+    for (std::string w; in >> w;) words.push_back(w);
+  }
+  return words;
+}
+
+}  // namespace
+
+bool native() { return runner_words().empty(); }
+
+fs::path program() {
+  const char* p = std::getenv("E2E_PROGRAM");
+  if (!p || !*p) throw std::runtime_error("E2E_PROGRAM is not set");
+  return fs::absolute(p);
+}
+
+Scratch::Scratch() {
+  std::random_device rd;
+  root_ = fs::temp_directory_path() / ("e2e-" + std::to_string(rd()) + std::to_string(::getpid()));
+  fs::create_directories(root_ / "bin");
+}
+
+Scratch::~Scratch() {
+  std::error_code ec;
+  // Tests may leave read-only folders behind; make them removable first.
+  for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(root_, ec);
+}
+
+fs::path Scratch::install() const {
+  fs::path src = program();
+  fs::path dst = bin() / src.filename();
+  fs::copy_file(src, dst, fs::copy_options::overwrite_existing);
+  return dst;
+}
+
+void Scratch::write(const fs::path& relative, const std::string& bytes) const {
+  fs::create_directories((root_ / relative).parent_path());
+  write_file(root_ / relative, bytes);
+}
+
+std::string Scratch::read(const fs::path& relative) const { return read_file(root_ / relative); }
+
+bool Scratch::exists(const fs::path& relative) const { return fs::exists(root_ / relative); }
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+Result run(const fs::path& exe, const std::vector<std::string>& args, const fs::path& cwd,
+           const std::vector<std::string>& extra_env) {
+  std::vector<std::string> words = runner_words();
+  words.push_back(exe.string());
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  std::vector<std::string> env_store;
+  for (char** e = environ; *e; ++e) env_store.emplace_back(*e);
+  env_store.insert(env_store.end(), extra_env.begin(), extra_env.end());
+  std::vector<char*> envp;
+  for (auto& e : env_store) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  // Output goes to files, not pipes, so that a chatty runner can never block the child.
+  char out_name[] = "/tmp/e2e-outXXXXXX";
+  char err_name[] = "/tmp/e2e-errXXXXXX";
+  int out_fd = ::mkstemp(out_name);
+  int err_fd = ::mkstemp(err_name);
+  if (out_fd < 0 || err_fd < 0) throw std::runtime_error("cannot make output files");
+
+  // Change folder around the spawn (each test binary starts one process at a time).
+  fs::path here = fs::current_path();
+  fs::current_path(cwd);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+  posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+
+  pid_t pid = 0;
+  int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  fs::current_path(here);
+  ::close(out_fd);
+  ::close(err_fd);
+
+  Result result;
+  if (rc == 0) {
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    result.output = read_file(out_name);
+    result.errors = read_file(err_name);
+  }
+  ::unlink(out_name);
+  ::unlink(err_name);
+  if (rc != 0) throw std::runtime_error("cannot start " + words.front());
+  return result;
+}
+
+}  // namespace e2e

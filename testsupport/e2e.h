@@ -1,0 +1,60 @@
+#pragma once
+// End-to-end test support: start a built program in a scratch folder laid out like the
+// add-on's (ROOT/bin/<program>), feed it files, and read back files and exit status.
+//
+// The program under test comes from the environment, so that one case table serves the
+// Linux build and the Windows build under wine:
+//   E2E_PROGRAM  path of the built program (required)
+//   E2E_RUNNER   optional command that starts it (for instance "wine64")
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;     // exit status; -1 when the program did not end normally
+  std::string output;  // standard output
+  std::string errors;  // standard error (on Linux the message box writes "caption: text" here)
+};
+
+// True when the program runs natively, so that its message box text can be read on stderr.
+bool native();
+
+// The built program named by E2E_PROGRAM.
+fs::path program();
+
+class Scratch {
+ public:
+  Scratch();
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  const fs::path& root() const { return root_; }
+  fs::path bin() const { return root_ / "bin"; }
+
+  // Copies the program under test into bin/ and returns its path there.
+  fs::path install() const;
+
+  void write(const fs::path& relative, const std::string& bytes) const;
+  std::string read(const fs::path& relative) const;
+  bool exists(const fs::path& relative) const;
+
+ private:
+  fs::path root_;
+};
+
+// Runs exe (through E2E_RUNNER if set) with args in folder cwd; standard input is empty.
+// extra_env entries ("NAME=value") are added to the environment.
+Result run(const fs::path& exe, const std::vector<std::string>& args, const fs::path& cwd,
+           const std::vector<std::string>& extra_env = {});
+
+// Files as bytes, for comparisons that must hold byte for byte.
+std::string read_file(const fs::path& path);
+void write_file(const fs::path& path, const std::string& bytes);
+
+}  // namespace e2e
