@@ -1,0 +1,70 @@
+#pragma once
+// The curve display settings file: its bytes, its lines, and how a line splits into a
+// hidden key and up to three cells. Byte strings throughout; no widgets here.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace settings {
+
+// A failure with the message that the error box shows.
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct SplitResult {
+  std::string key;    // bytes before the first '|'; empty when there is none
+  std::string value;  // bytes after the first '|'; the whole line when there is none
+};
+
+// Cuts file bytes into lines: CR, LF and CR LF each end a line; a final line end starts
+// no further line; zero bytes give no lines.
+std::vector<std::string> SplitIntoLines(std::string_view bytes);
+
+// Every line followed by CR LF.
+std::string JoinLines(const std::vector<std::string>& lines);
+
+SplitResult SplitLine(std::string_view line);
+
+// Splits a value at '|' with '"' quoting; an empty value gives no cells.
+std::vector<std::string> SplitCells(std::string_view value);
+
+// trim(c0) | trim(c1) with '|' turned into '/' | trim(c2); trim drops bytes 0..32 at both ends.
+std::string BuildValue(std::string_view c0, std::string_view c1, std::string_view c2);
+
+// The settings file beside the program: its folder (ending in a separator) followed by
+// "Settings\CvDisp.cfg" on Windows and "Settings/CvDisp.cfg" elsewhere.
+std::string SettingsPath(std::string_view program_folder);
+
+// The file's bytes. Throws Error("Unable to open file \"<path>\"").
+std::string ReadSettingsFile(const std::string& path);
+
+// Replaces the file with bytes. Throws Error("Unable to create file \"<path>\"") or
+// Error("Stream write error"); the file on disk is unchanged after either.
+void WriteSettingsFile(const std::string& path, std::string_view bytes);
+
+// The file's lines while the dialog is open; line i belongs to grid row i.
+class SettingsList {
+ public:
+  void Load(std::string_view bytes);     // replaces the lines with those of bytes
+  int Count() const { return static_cast<int>(lines_.size()); }
+  const std::string& Line(int i) const { return lines_.at(static_cast<std::size_t>(i)); }
+  const std::vector<std::string>& Lines() const { return lines_; }
+
+  // Line i becomes its own key, '|', value.
+  void StoreValue(int i, std::string_view value);
+
+  // Throws Error("List index (<a>) out of bounds") when either index is outside the list.
+  void ExchangeLines(int a, int b);
+
+  std::string Bytes() const { return JoinLines(lines_); }
+  void Clear() { lines_.clear(); }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+}  // namespace settings
