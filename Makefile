@@ -1,5 +1,8 @@
 # Front door. Every target first installs whatever is missing (tools/bootstrap).
-.PHONY: all bootstrap build test demo bench clean
+.PHONY: all bootstrap build windows test demo bench clean
+
+RELEASE := build/release
+WINDOWS := build/windows
 
 all: build
 
@@ -10,11 +13,24 @@ build: bootstrap
 	cmake --preset release
 	cmake --build --preset release
 
-test: build
+# lineprobe.exe and mnlwriter.exe (mingw-w64, static, GUI subsystem) and the add-on zip.
+windows: bootstrap
+	cmake --preset windows
+	cmake --build --preset windows
+	tools/package-windows $(WINDOWS)
+
+# Every suite: unit, widget and end-to-end on Linux, the end-to-end tables again against
+# the Windows programs under wine.
+test: bootstrap windows
+	cmake --preset release -DWINDOWS_PROGRAMS_DIR=$(CURDIR)/$(WINDOWS)/bin
+	cmake --build --preset release
 	ctest --preset release
 
 demo: build
-	tools/demo
+	tools/demo $(RELEASE)
+
+bench: build
+	tools/bench $(RELEASE)
 
 clean:
 	rm -rf build
