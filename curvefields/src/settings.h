@@ -2,6 +2,7 @@
 // The curve display settings file: its bytes, its lines, and how a line splits into a
 // hidden key and up to three cells. Byte strings throughout; no widgets here.
 
+#include <array>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ SplitResult SplitLine(std::string_view line);
 
 // Splits a value at '|' with '"' quoting; an empty value gives no cells.
 std::vector<std::string> SplitCells(std::string_view value);
+
+// The three grid cells of a line: the first three cells of its value, missing ones empty,
+// each cut before its first zero byte (a cell's text cannot hold byte 0; keys and lines can).
+std::array<std::string, 3> RowCells(std::string_view line);
 
 // trim(c0) | trim(c1) with '|' turned into '/' | trim(c2); trim drops bytes 0..32 at both ends.
 std::string BuildValue(std::string_view c0, std::string_view c1, std::string_view c2);
