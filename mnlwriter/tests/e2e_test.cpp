@@ -1,0 +1,254 @@
+// The built mnlwriter run in a scratch folder laid out like the add-on's: ROOT/bin/mnlwriter,
+// started from the working folder ROOT/Jobs/North.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string WRONG_ARGUMENTS = "MNL Generator: Internal used by Orvanta programs!\n";
+const std::string CANNOT_CREATE = "MNL Generator: Cannot create MNL file!\n";
+
+// A folder as the program sees it: under a Windows runner (wine) the Unix root is drive Z:.
+std::string seen_folder(const fs::path& folder) {
+  std::string text = fs::canonical(folder).string();
+  if (text.back() != '/') text += '/';
+  return e2e::native() ? text : "Z:" + text;
+}
+
+std::string loader(const std::string& line5_folder, const std::string& line12) {
+  return "(if (not (assoc \"COMMON\" V:Orvanta_Applications_Path))\r\n"
+         "  (progn\r\n"
+         "    (setq V:Orvanta_Applications_Path\r\n"
+         "      (cons\r\n"
+         "        (list \"COMMON\" \"" + line5_folder + "\")\r\n"
+         "        V:Orvanta_Applications_Path\r\n"
+         "      )\r\n"
+         "    )\r\n"
+         "    (load (strcat (last (assoc \"COMMON\" V:Orvanta_Applications_Path)) \"COMMON\") nil)\r\n"
+         "  )\r\n"
+         ")\r\n" + line12 + "\r\n(princ)";
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+void replace_all(std::string& text, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+}
+
+class Mnlwriter : public testing::Test {
+ protected:
+  Mnlwriter() : exe(scratch.install()), work(scratch.root() / "Jobs" / "North") { fs::create_directories(work); }
+
+  e2e::Scratch scratch;
+  fs::path exe;
+  fs::path work;
+};
+
+struct WriteCase {
+  const char* what;
+  std::vector<std::string> args;
+  std::string file;
+  std::string line12;  // {work} stands for the working folder
+  std::vector<std::string> env = {};
+  bool native_only = false;  // texts a Windows file name or code page cannot carry
+};
+
+const std::string LONG_VALUE = "'(" + std::string(5000, '9') + ")";
+
+const WriteCase WRITE_CASES[] = {
+    {"Profile", {"Profile", "nil", ".mnl"}, "Profile.mnl", "(P:LoadApplication \"PROFILE\" \"{work}\" nil)"},
+    {"QuotedList", {"Profile", "'(1 2)", ".mnl"}, "Profile.mnl", "(P:LoadApplication \"PROFILE\" \"{work}\" '(1 2))"},
+    {"SuffixWithoutDot", {"Profile", "nil", "x"}, "Profilex", "(P:LoadApplication \"PROFILE\" \"{work}\" nil)"},
+    {"MixedCase", {"cross_Sect1", "t", ".MNL"}, "cross_Sect1.MNL", "(P:LoadApplication \"CROSS_SECT1\" \"{work}\" t)"},
+    {"LongValue", {"Profile", LONG_VALUE, ".mnl"}, "Profile.mnl", "(P:LoadApplication \"PROFILE\" \"{work}\" " + LONG_VALUE + ")"},
+    {"QuoteAndBackslash", {"a\"b\\c", "nil", ".mnl"}, "a\"b\\c.mnl", "(P:LoadApplication \"A\\\"B\\\\C\" \"{work}\" nil)", {}, true},
+    {"NonAsciiUtf8", {"Tr\xC3\xA4ger\xC3\xA9", "nil", ".mnl"}, "Tr\xC3\xA4ger\xC3\xA9.mnl",
+     "(P:LoadApplication \"TR\xC3\x84GER\xC3\x89\" \"{work}\" nil)", {"LC_ALL=C.UTF-8"}, true},
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.what; }
+
+class Writes : public Mnlwriter, public testing::WithParamInterface<WriteCase> {};
+
+TEST_P(Writes, FileByteForByte) {
+  const WriteCase& c = GetParam();
+  if (c.native_only && !e2e::native()) GTEST_SKIP() << "not representable in a Windows file name or code page";
+  // An older, longer file of the same name is replaced whole.
+  e2e::write_file(work / c.file, std::string(2000, 'o') + "\r\n");
+
+  e2e::Result r = e2e::run(exe, c.args, work, c.env);
+
+  EXPECT_EQ(r.status, 0) << r.errors;
+  if (e2e::native()) {
+    EXPECT_EQ(r.errors, "");
+  }
+  std::string line12 = c.line12;
+  replace_all(line12, "{work}", seen_folder(work));
+  EXPECT_EQ(e2e::read_file(work / c.file), loader(seen_folder(scratch.bin()), line12));
+  EXPECT_EQ(names_in(work), std::set<std::string>{c.file}) << "nothing but the loader is written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Writes, testing::ValuesIn(WRITE_CASES),
+                         [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.what); });
+
+struct FailCase {
+  const char* what;
+  std::vector<std::string> args;
+  int status;
+  std::string message;
+};
+
+const FailCase FAIL_CASES[] = {
+    {"NoArguments", {}, 1, WRONG_ARGUMENTS},
+    {"TwoArguments", {"Profile", "nil"}, 1, WRONG_ARGUMENTS},
+    {"FourArguments", {"Profile", "nil", ".mnl", "x"}, 1, WRONG_ARGUMENTS},
+    {"FolderMissing", {"nosuch/Profile", "nil", ".mnl"}, 3, CANNOT_CREATE},
+    {"FolderIsAFile", {"plain/Profile", "nil", ".mnl"}, 3, CANNOT_CREATE},
+};
+
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.what; }
+
+class Fails : public Mnlwriter, public testing::WithParamInterface<FailCase> {};
+
+TEST_P(Fails, StatusMessageAndNoFileTouched) {
+  const FailCase& c = GetParam();
+  const std::string old = "old loader\r\n";
+  e2e::write_file(work / "Profile.mnl", old);
+  e2e::write_file(work / "plain", old);
+
+  e2e::Result r = e2e::run(exe, c.args, work);
+
+  EXPECT_EQ(r.status, c.status);
+  if (e2e::native()) {
+    EXPECT_EQ(r.errors, c.message);
+  }
+  EXPECT_EQ(names_in(work), (std::set<std::string>{"Profile.mnl", "plain"}));
+  EXPECT_EQ(e2e::read_file(work / "Profile.mnl"), old);
+  EXPECT_EQ(e2e::read_file(work / "plain"), old);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Fails, testing::ValuesIn(FAIL_CASES),
+                         [](const testing::TestParamInfo<FailCase>& info) { return std::string(info.param.what); });
+
+// Lowers the file-size limit of the test process, and so of the program it starts, to
+// stand in for a full disk; the write then fails with EFBIG instead of a signal.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit lower = old_;
+    lower.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lower);
+    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  sighandler_t old_handler_ = SIG_DFL;
+};
+
+TEST_F(Mnlwriter, FullDiskLeavesTheOldFileWhole) {
+  if (!e2e::native()) GTEST_SKIP() << "resource limits reach only a native program";
+  const std::string old = "old loader\r\n";
+  e2e::write_file(work / "Profile.mnl", old);
+
+  e2e::Result r;
+  {
+    FileSizeLimit limit(64);  // room for the message, not for the loader
+    r = e2e::run(exe, {"Profile", "nil", ".mnl"}, work);
+  }
+
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.errors, CANNOT_CREATE);
+  EXPECT_EQ(e2e::read_file(work / "Profile.mnl"), old);
+  EXPECT_EQ(names_in(work), std::set<std::string>{"Profile.mnl"}) << "no partial file is left beside it";
+}
+
+TEST_F(Mnlwriter, WorkingFolderGoneIsNotWrittenAsGarbage) {
+  if (!e2e::native()) GTEST_SKIP() << "needs a POSIX shell to remove the folder under the program";
+  fs::create_directories(scratch.root() / "gone");
+  // The shell enters the folder, removes it, and starts the program there.
+  e2e::Result r = e2e::run("/bin/sh", {"-c", "cd gone && rmdir ../gone && exec \"$0\" Profile nil .mnl", exe.string()},
+                           scratch.root());
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.errors, CANNOT_CREATE);
+  EXPECT_EQ(names_in(scratch.root()), (std::set<std::string>{"bin", "Jobs"}));
+}
+
+// Sets PATH of the test process, which posix_spawnp searches and the program inherits.
+class PathPrefix {
+ public:
+  explicit PathPrefix(const fs::path& folder) {
+    const char* path = std::getenv("PATH");
+    if (path) old_ = path;
+    ::setenv("PATH", (folder.string() + ":" + old_.value_or("/usr/bin:/bin")).c_str(), 1);
+  }
+  ~PathPrefix() {
+    if (old_) ::setenv("PATH", old_->c_str(), 1);
+    else ::unsetenv("PATH");
+  }
+  PathPrefix(const PathPrefix&) = delete;
+  PathPrefix& operator=(const PathPrefix&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST_F(Mnlwriter, StartedThroughPathRegistersItsOwnFolder) {
+  if (!e2e::native()) GTEST_SKIP() << "a runner finds programs by its own rules";
+  e2e::Result r;
+  {
+    PathPrefix path(scratch.bin());
+    r = e2e::run(exe.filename(), {"Profile", "nil", ".mnl"}, work);  // argument 0 is the bare name
+  }
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(e2e::read_file(work / "Profile.mnl"),
+            loader(seen_folder(scratch.bin()), "(P:LoadApplication \"PROFILE\" \"" + seen_folder(work) + "\" nil)"));
+}
+
+TEST_F(Mnlwriter, LongFoldersAreWrittenWhole) {
+  if (!e2e::native()) GTEST_SKIP() << "Windows paths are shorter than these";
+  // Both well past 2047 characters, yet within what the system lets a path be.
+  const std::string part(200, 'd');
+  fs::path deep_work = work, deep_bin = scratch.root();
+  for (int i = 0; i < 14; ++i) deep_work /= part;
+  for (int i = 0; i < 12; ++i) deep_bin /= part;
+  deep_bin /= "bin";
+  fs::create_directories(deep_work);
+  fs::create_directories(deep_bin);
+  fs::copy_file(exe, deep_bin / exe.filename());
+  fs::permissions(deep_bin / exe.filename(), fs::perms::owner_all);
+
+  e2e::Result r = e2e::run(deep_bin / exe.filename(), {"Profile", "nil", ".mnl"}, deep_work);
+
+  EXPECT_EQ(r.status, 0) << r.errors;
+  ASSERT_GT(seen_folder(deep_work).size(), 2047u);
+  ASSERT_GT(seen_folder(deep_bin).size(), 2047u);
+  EXPECT_EQ(e2e::read_file(deep_work / "Profile.mnl"),
+            loader(seen_folder(deep_bin), "(P:LoadApplication \"PROFILE\" \"" + seen_folder(deep_work) + "\" nil)"));
+}
+
+}  // namespace

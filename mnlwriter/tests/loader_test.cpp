@@ -1,0 +1,135 @@
+#include "loader.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The whole file for Profile, nil, .mnl run in D:\Jobs\North by D:\Tools\Road\mnlwriter.exe.
+const std::string PROFILE_LOADER =
+    "(if (not (assoc \"COMMON\" V:Orvanta_Applications_Path))\r\n"
+    "  (progn\r\n"
+    "    (setq V:Orvanta_Applications_Path\r\n"
+    "      (cons\r\n"
+    "        (list \"COMMON\" \"D:/Tools/Road/\")\r\n"
+    "        V:Orvanta_Applications_Path\r\n"
+    "      )\r\n"
+    "    )\r\n"
+    "    (load (strcat (last (assoc \"COMMON\" V:Orvanta_Applications_Path)) \"COMMON\") nil)\r\n"
+    "  )\r\n"
+    ")\r\n"
+    "(P:LoadApplication \"PROFILE\" \"D:/Jobs/North/\" nil)\r\n"
+    "(princ)";
+
+TEST(LoaderText, ProfileExampleByteForByte) {
+  EXPECT_EQ(mnl::loader_text("D:/Tools/Road/", "PROFILE", "D:/Jobs/North/", "nil"), PROFILE_LOADER);
+}
+
+// Line 5 and line 12 as the host will read them, for the parts that vary.
+struct LineCase {
+  const char* what;
+  std::string program_folder, upper_name, working_folder, value;
+  std::string line5, line12;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.what; }
+
+class LoaderLines : public testing::TestWithParam<LineCase> {};
+
+TEST_P(LoaderLines, VaryingLines) {
+  const LineCase& c = GetParam();
+  std::string text = mnl::loader_text(c.program_folder, c.upper_name, c.working_folder, c.value);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  lines.push_back(text.substr(start));
+  ASSERT_EQ(lines.size(), 13u);
+  for (const std::string& line : lines) EXPECT_EQ(line.find_first_of("\r\n\t"), std::string::npos) << line;
+  EXPECT_EQ(lines[4], c.line5);
+  EXPECT_EQ(lines[11], c.line12);
+  EXPECT_EQ(lines[12], "(princ)");
+}
+
+const std::string LONG_FOLDER = "/" + std::string(5000, 'f') + "/";
+const std::string LONG_VALUE = "'(" + std::string(4000, '7') + ")";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoaderLines,
+    testing::Values(
+        LineCase{"QuotedListValue", "D:/Tools/Road/", "PROFILE", "D:/Jobs/North/", "'(1 2)",
+                 "        (list \"COMMON\" \"D:/Tools/Road/\")",
+                 "(P:LoadApplication \"PROFILE\" \"D:/Jobs/North/\" '(1 2))"},
+        LineCase{"NameWithQuoteAndBackslash", "D:/", "A\"B\\C", "D:/", "nil",
+                 "        (list \"COMMON\" \"D:/\")",
+                 "(P:LoadApplication \"A\\\"B\\\\C\" \"D:/\" nil)"},
+        LineCase{"FoldersWithQuotes", "/opt/\"road\"/", "P", "/home/u/\"x\"/", "t",
+                 "        (list \"COMMON\" \"/opt/\\\"road\\\"/\")",
+                 "(P:LoadApplication \"P\" \"/home/u/\\\"x\\\"/\" t)"},
+        LineCase{"ValueWrittenAsIs", "/b/", "N", "/w/", "\"a\\b\" (x)",
+                 "        (list \"COMMON\" \"/b/\")",
+                 "(P:LoadApplication \"N\" \"/w/\" \"a\\b\" (x))"},
+        LineCase{"LongTextsWhole", LONG_FOLDER, std::string(3000, 'N'), LONG_FOLDER, LONG_VALUE,
+                 "        (list \"COMMON\" \"" + LONG_FOLDER + "\")",
+                 "(P:LoadApplication \"" + std::string(3000, 'N') + "\" \"" + LONG_FOLDER + "\" " + LONG_VALUE + ")"}),
+    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.what); });
+
+struct EscapeCase {
+  std::string in, out;
+};
+
+TEST(LispString, EscapesQuoteAndBackslashOnly) {
+  const EscapeCase cases[] = {
+      {"", ""},
+      {"PROFILE", "PROFILE"},
+      {"\"", "\\\""},
+      {"\\", "\\\\"},
+      {"A\"B\\C", "A\\\"B\\\\C"},
+      {"\\\"\\", "\\\\\\\"\\\\"},
+      {"TR\xC3\x84GER 'x' (y)", "TR\xC3\x84GER 'x' (y)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mnl::lisp_string(c.in), c.out) << c.in;
+}
+
+TEST(WorkingFolder, SlashesForwardAndOneAtTheEnd) {
+  const EscapeCase cases[] = {
+      {"D:\\Jobs\\North", "D:/Jobs/North/"},
+      {"D:\\", "D:/"},
+      {"\\\\server\\share\\jobs", "//server/share/jobs/"},
+      {"/home/user/jobs", "/home/user/jobs/"},
+      {"/", "/"},
+      {"", "/"},
+      {LONG_FOLDER.substr(0, LONG_FOLDER.size() - 1), LONG_FOLDER},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mnl::working_folder(c.in), c.out) << c.in;
+}
+
+struct ProgramCase {
+  char separator;
+  std::string argument0;
+  std::optional<std::string> folder;
+};
+
+TEST(ProgramFolder, CutAfterTheLastSeparator) {
+  const ProgramCase cases[] = {
+      {'\\', "D:\\Tools\\Road\\mnlwriter.exe", "D:/Tools/Road/"},
+      {'\\', "D:\\Tools/Road/mnlwriter.exe", "D:/"},  // only '\' cuts on Windows
+      {'\\', "D:\\mnlwriter.exe", "D:/"},
+      {'\\', "mnlwriter.exe", std::nullopt},
+      {'\\', "D:/Tools/mnlwriter.exe", std::nullopt},
+      {'/', "/opt/road/bin/mnlwriter", "/opt/road/bin/"},
+      {'/', "/mnlwriter", "/"},
+      {'/', "bin/mnlwriter", "bin/"},
+      {'/', "/opt/a\\b/mnlwriter", "/opt/a/b/"},
+      {'/', "mnlwriter", std::nullopt},
+      {'/', "", std::nullopt},
+      {'/', LONG_FOLDER + "mnlwriter", LONG_FOLDER},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mnl::program_folder(c.argument0, c.separator), c.folder) << c.argument0;
+}
+
+}  // namespace
