@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <ostream>
@@ -67,7 +68,8 @@ struct WriteCase {
   std::string file;
   std::string line12;  // {work} stands for the working folder
   std::vector<std::string> env = {};
-  bool native_only = false;  // texts a Windows file name or code page cannot carry
+  bool native_only = false;  // a name that a Windows file name cannot carry
+  std::string windows_line12 = {};  // where a Windows code page upper-cases otherwise
 };
 
 const std::string LONG_VALUE = "'(" + std::string(5000, '9') + ")";
@@ -79,8 +81,10 @@ const WriteCase WRITE_CASES[] = {
     {"MixedCase", {"cross_Sect1", "t", ".MNL"}, "cross_Sect1.MNL", "(P:LoadApplication \"CROSS_SECT1\" \"{work}\" t)"},
     {"LongValue", {"Profile", LONG_VALUE, ".mnl"}, "Profile.mnl", "(P:LoadApplication \"PROFILE\" \"{work}\" " + LONG_VALUE + ")"},
     {"QuoteAndBackslash", {"a\"b\\c", "nil", ".mnl"}, "a\"b\\c.mnl", "(P:LoadApplication \"A\\\"B\\\\C\" \"{work}\" nil)", {}, true},
-    {"NonAsciiUtf8", {"Tr\xC3\xA4ger\xC3\xA9", "nil", ".mnl"}, "Tr\xC3\xA4ger\xC3\xA9.mnl",
-     "(P:LoadApplication \"TR\xC3\x84GER\xC3\x89\" \"{work}\" nil)", {"LC_ALL=C.UTF-8"}, true},
+    {"NonAsciiLetters", {"Tr\xC3\xA4ger\xC3\xA9", "nil", ".mnl"}, "Tr\xC3\xA4ger\xC3\xA9.mnl",
+     "(P:LoadApplication \"TR\xC3\x84GER\xC3\x89\" \"{work}\" nil)", {"LC_ALL=C.UTF-8"}, false,
+     // Windows code page 1252 (wine's for a western locale): the same letters, one byte each.
+     "(P:LoadApplication \"TR\xC4GER\xC9\" \"{work}\" nil)"},
 };
 
 void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.what; }
@@ -89,7 +93,7 @@ class Writes : public Mnlwriter, public testing::WithParamInterface<WriteCase> {
 
 TEST_P(Writes, FileByteForByte) {
   const WriteCase& c = GetParam();
-  if (c.native_only && !e2e::native()) GTEST_SKIP() << "not representable in a Windows file name or code page";
+  if (c.native_only && !e2e::native()) GTEST_SKIP() << "not a Windows file name";
   // An older, longer file of the same name is replaced whole.
   e2e::write_file(work / c.file, std::string(2000, 'o') + "\r\n");
 
@@ -99,7 +103,7 @@ TEST_P(Writes, FileByteForByte) {
   if (e2e::native()) {
     EXPECT_EQ(r.errors, "");
   }
-  std::string line12 = c.line12;
+  std::string line12 = e2e::native() || c.windows_line12.empty() ? c.line12 : c.windows_line12;
   replace_all(line12, "{work}", seen_folder(work));
   EXPECT_EQ(e2e::read_file(work / c.file), loader(seen_folder(scratch.bin()), line12));
   EXPECT_EQ(names_in(work), std::set<std::string>{c.file}) << "nothing but the loader is written";
@@ -198,32 +202,36 @@ TEST_F(Mnlwriter, WorkingFolderGoneIsNotWrittenAsGarbage) {
   EXPECT_EQ(names_in(scratch.root()), (std::set<std::string>{"bin", "Jobs"}));
 }
 
-// Sets PATH of the test process, which posix_spawnp searches and the program inherits.
-class PathPrefix {
+// Sets a variable of the test process for one scope; the programs it starts inherit it.
+class ScopedEnv {
  public:
-  explicit PathPrefix(const fs::path& folder) {
-    const char* path = std::getenv("PATH");
-    if (path) old_ = path;
-    ::setenv("PATH", (folder.string() + ":" + old_.value_or("/usr/bin:/bin")).c_str(), 1);
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
   }
-  ~PathPrefix() {
-    if (old_) ::setenv("PATH", old_->c_str(), 1);
-    else ::unsetenv("PATH");
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
   }
-  PathPrefix(const PathPrefix&) = delete;
-  PathPrefix& operator=(const PathPrefix&) = delete;
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
+  const char* name_;
   std::optional<std::string> old_;
 };
 
 TEST_F(Mnlwriter, StartedThroughPathRegistersItsOwnFolder) {
-  if (!e2e::native()) GTEST_SKIP() << "a runner finds programs by its own rules";
-  e2e::Result r;
-  {
-    PathPrefix path(scratch.bin());
-    r = e2e::run(exe.filename(), {"Profile", "nil", ".mnl"}, work);  // argument 0 is the bare name
-  }
+  // Found by its bare name: natively through PATH, which posix_spawnp searches in this
+  // process; under wine through WINEPATH, in Windows form.
+  const char* path = std::getenv("PATH");
+  ScopedEnv native_path("PATH", scratch.bin().string() + ":" + (path ? path : "/usr/bin:/bin"));
+  std::string windows_bin = "Z:" + scratch.bin().string();
+  std::replace(windows_bin.begin(), windows_bin.end(), '/', '\\');
+  ScopedEnv wine_path("WINEPATH", windows_bin);
+
+  e2e::Result r = e2e::run(exe.filename(), {"Profile", "nil", ".mnl"}, work);
+
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(e2e::read_file(work / "Profile.mnl"),
             loader(seen_folder(scratch.bin()), "(P:LoadApplication \"PROFILE\" \"" + seen_folder(work) + "\" nil)"));
