@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "crossing.h"
+#include "exchange.h"
+
+namespace {
+
+TEST(ProgramDirectory, KeepsEverythingUpToTheLastSeparator) {
+  const struct {
+    const char* path;
+    const char* directory;
+  } cases[] = {
+      {"C:\\Add-on\\bin\\lineprobe.exe", "C:\\Add-on\\bin\\"},
+      {"/opt/addon/bin/lineprobe", "/opt/addon/bin/"},
+      {"C:\\Add-on/bin\\lineprobe.exe", "C:\\Add-on/bin\\"},
+      {"C:/Add-on\\bin/lineprobe.exe", "C:/Add-on\\bin/"},
+      {"/opt/addon/bin/", "/opt/addon/bin/"},
+      {"lineprobe", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(program_directory(c.path), c.directory) << c.path;
+}
+
+TEST(ExchangePath, AddsNoSeparator) {
+  EXPECT_EQ(exchange_path("C:\\Add-on\\bin/lineprobe.exe", INPUT_FILE_NAME), "C:\\Add-on\\bin/DATA.$I$");
+  EXPECT_EQ(exchange_path("/a/b/lineprobe", OUTPUT_FILE_NAME), "/a/b/DATA.$O$");
+  // No length limit: a path far longer than 255 characters comes back whole.
+  const std::string deep = "/" + std::string(300, 'd') + "/" + std::string(300, 'e') + "/lineprobe";
+  EXPECT_EQ(exchange_path(deep, INPUT_FILE_NAME), deep.substr(0, deep.size() - 9) + "DATA.$I$");
+}
+
+struct ScanCase {
+  const char* text;
+  bool ok;
+  double value;      // when ok
+  std::size_t next;  // where the next conversion starts
+};
+
+TEST(ScanDouble, ReadsLikePercentLf) {
+  const ScanCase cases[] = {
+      {"1.5", true, 1.5, 3},       {"1,5", true, 1, 1},          {".5", true, 0.5, 2},
+      {"5.", true, 5, 2},          {"+2", true, 2, 2},           {"-0", true, -0.0, 2},
+      {"1e3", true, 1000, 3},      {"1E-3", true, 0.001, 4},     {"  \r\n\t7", true, 7, 6},
+      {"1e", true, 1, 2},          {"1e+x", true, 1, 3},         {"-.25e+2", true, -25, 7},
+      {"1e400", true, INFINITY, 5}, {"-1e400", true, -INFINITY, 6}, {"1e-400", true, 0, 6},
+      {"0.0001e-320", true, 0, 11}, {"4e-324", true, 4.9406564584124654e-324, 6},
+      {"", false, 0, 0},           {"   ", false, 0, 3},          {"-", false, 0, 1},
+      {".", false, 0, 1},          {"-.e1", false, 0, 2},        {"x1", false, 0, 0},
+      {"inf", false, 0, 0},        {"0x10", true, 0, 1},         {",5", false, 0, 0},
+  };
+  for (const ScanCase& c : cases) {
+    InputCursor in{c.text};
+    double v = 99;
+    EXPECT_EQ(scan_double(in, v), c.ok) << '"' << c.text << '"';
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << '"' << c.text << '"';
+      EXPECT_EQ(std::signbit(v), std::signbit(c.value)) << '"' << c.text << '"';
+    } else {
+      EXPECT_EQ(v, 99) << "a failed conversion keeps the value: \"" << c.text << '"';
+    }
+    EXPECT_EQ(in.pos, c.next) << '"' << c.text << '"';
+  }
+}
+
+TEST(ScanInt, ReadsLikePercentD) {
+  const struct {
+    const char* text;
+    bool ok;
+    int value;
+    std::size_t next;
+  } cases[] = {
+      {"12", true, 12, 2},      {"12.5", true, 12, 2},           {"+2", true, 2, 2},
+      {"-0", true, 0, 2},       {"\r\n-7 ", true, -7, 4},        {"1e3", true, 1, 1},
+      {"007", true, 7, 3},      {"2147483647", true, INT_MAX, 10}, {"-2147483648", true, INT_MIN, 11},
+      {"99999999999999999999", true, INT_MAX, 20}, {"-99999999999", true, INT_MIN, 12},
+      {".5", false, 0, 0},      {"-", false, 0, 1},              {"", false, 0, 0},
+      {"x", false, 0, 0},       {"+ 1", false, 0, 1},
+  };
+  for (const auto& c : cases) {
+    InputCursor in{c.text};
+    int v = 99;
+    EXPECT_EQ(scan_int(in, v), c.ok) << '"' << c.text << '"';
+    EXPECT_EQ(v, c.ok ? c.value : 99) << '"' << c.text << '"';
+    EXPECT_EQ(in.pos, c.next) << '"' << c.text << '"';
+  }
+}
+
+#ifdef __GLIBC__
+// The C library's own "%lf" and "%d" are the reference: over random strings of the
+// characters that numbers are made of, both agree on success, value and the place where
+// reading stops. (Hex, "inf" and "nan" are left out on purpose: the file never holds them.)
+TEST(ScanAgainstCLibrary, AgreesOnRandomText) {
+  std::mt19937 rng(2024);
+  const char alphabet[] = "0123456789+-.eE ,\n\r";
+  std::uniform_int_distribution<int> pick(0, sizeof alphabet - 2);
+  std::uniform_int_distribution<int> length(0, 9);  // short enough that "%d" cannot overflow
+  for (int i = 0; i < 50000; ++i) {
+    std::string text;
+    for (int k = length(rng); k > 0; --k) text += alphabet[pick(rng)];
+
+    double expected_d = 99, actual_d = 99;
+    int used = -1;
+    const bool c_ok = std::sscanf(text.c_str(), "%lf%n", &expected_d, &used) == 1;
+    InputCursor in{text};
+    ASSERT_EQ(scan_double(in, actual_d), c_ok) << '"' << text << '"';
+    if (c_ok) {
+      ASSERT_EQ(actual_d, expected_d) << '"' << text << '"';
+      ASSERT_EQ(in.pos, static_cast<std::size_t>(used)) << '"' << text << '"';
+    }
+
+    int expected_i = 99, actual_i = 99;
+    used = -1;
+    const bool c_int_ok = std::sscanf(text.c_str(), "%d%n", &expected_i, &used) == 1;
+    InputCursor in_int{text};
+    ASSERT_EQ(scan_int(in_int, actual_i), c_int_ok) << '"' << text << '"';
+    if (c_int_ok) {
+      ASSERT_EQ(actual_i, expected_i) << '"' << text << '"';
+      ASSERT_EQ(in_int.pos, static_cast<std::size_t>(used)) << '"' << text << '"';
+    }
+  }
+}
+#endif
+
+TEST(FormatAnswers, WritesTheQuotedListWithCrLf) {
+  const int three[] = {0, -1, 4};
+  EXPECT_EQ(format_answers(three, 3), "'(0 -1 4 )\r\n");
+  EXPECT_EQ(format_answers(three, 3).size(), 12u);
+  const int extremes[] = {INT_MIN, INT_MAX};
+  EXPECT_EQ(format_answers(extremes, 2), "'(-2147483648 2147483647 )\r\n");
+  EXPECT_EQ(format_answers(nullptr, 0), "'()\r\n");
+}
+
+struct RunCase {
+  const char* name;
+  std::string input;
+  int code;
+  std::string output;  // when the code is 0
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+class Run : public ::testing::TestWithParam<RunCase> {};
+
+// A square polyline (0,0) (10,0) (10,10) and section lines crossing segment 0, none, segment 1.
+const std::string kVertices = "3\r\n0 0\r\n10 0\r\n10 10\r\n";
+const std::string kSections = "3\r\n5 -1 5 1\r\n20 20 30 30\r\n9 5 11 5\r\n";
+const std::string kAnswers = "'(0 -1 1 )\r\n";
+
+const RunCase kRunCases[] = {
+    {"crlf", kVertices + kSections, 0, kAnswers},
+    {"lf", "3\n0 0\n10 0\n10 10\n3\n5 -1 5 1\n20 20 30 30\n9 5 11 5\n", 0, kAnswers},
+    {"one_line", "3 0 0 10 0 10 10 3 5 -1 5 1 20 20 30 30 9 5 11 5", 0, kAnswers},
+    {"one_number_a_line", "3\n0\n0\n10\n0\n10\n10\n3\n5\n-1\n5\n1\n20\n20\n30\n30\n9\n5\n11\n5\n", 0, kAnswers},
+    {"tabs_and_blank_lines", "\n\t3\n\n0\t0 10 0\r\n\r\n10 10 3 5 -1 5 1 20 20 30 30 9 5 11 5", 0, kAnswers},
+    {"number_forms", "+3 .0 -0 1e1 0. 10.0 1E+1 3 5 -1 +5 1 2e1 20 30 30 9 5 11 5", 0, kAnswers},
+    {"junk_after_last_record", kVertices + kSections + "garbage 1,5 ???", 0, kAnswers},
+    {"more_records_than_counted", kVertices + kSections + "5 -1 5 1\r\n", 0, kAnswers},
+    {"one_vertex", "1\n0 0\n2\n0 -1 0 1\n5 5 6 6\n", 0, "'(-1 -1 )\r\n"},
+    {"small_exponent", "2 0 0 1E-3 0 1 5E-4 -1 5E-4 1", 0, "'(0 )\r\n"},
+    // A count written as 12.5 reads 12, and ".5" becomes the first x.
+    {"count_with_fraction", "2.5 7 1 7 1 0.75 0 0.75 9", 0, "'(0 )\r\n"},
+    {"n_zero", "0\n1 2\n1\n0 0 1 1\n", 1, ""},
+    {"n_negative", "-3\n1 2\n1\n0 0 1 1\n", 1, ""},
+    {"n_missing", "", 1, ""},
+    {"n_not_a_number", "three\n", 1, ""},
+    {"n_written_with_point_first", ".5 1 1", 1, ""},
+    {"m_missing", "2\n0 0\n1 1\n", 1, ""},
+    {"m_zero", "2\n0 0\n1 1\n0\n", 1, ""},
+    {"m_negative", "2\n0 0\n1 1\n-1\n0 0 1 1\n", 1, ""},
+    {"m_not_a_number", "2\n0 0\n1 1\nM\n", 1, ""},
+    {"vertex_comma_decimal", "2\n1,5 2\n3 4\n1\n0 0 1 1\n", 2, ""},
+    {"vertex_cut_short", "2\n0 0\n1", 2, ""},
+    {"vertex_not_a_number", "2\n0 0\nx 1\n1\n0 0 1 1\n", 2, ""},
+    {"section_three_numbers", "2\n0 0\n1 1\n1\n0 0 1", 2, ""},
+    {"second_section_cut_short", "2\n0 0\n1 1\n2\n0 0 1 1\n0 0", 2, ""},
+    {"section_comma_decimal", "2\n0 0\n1 1\n1\n0,5 0 1 1\n", 2, ""},
+};
+
+TEST_P(Run, GivesCodeAndOutput) {
+  const RunCase& c = GetParam();
+  std::string output = "untouched";
+  EXPECT_EQ(run_lineprobe(c.input, output), c.code);
+  EXPECT_EQ(output, c.code == 0 ? c.output : "untouched");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Run, ::testing::ValuesIn(kRunCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Counts far beyond the records: the arrays are taken (or refused) without touching them,
+// and reading stops at the end of the text. Which of the two codes comes back depends on
+// the machine's memory; a crash or a success would be the fault.
+TEST(RunHugeCounts, FailWithoutTouchingMemory) {
+  for (const char* input : {"2147483647\n0 0\n", "2\n0 0\n1 1\n2147483647\n0 0 1 1\n", "99999999999999 1 2"}) {
+    std::string output = "untouched";
+    const int code = run_lineprobe(input, output);
+    EXPECT_TRUE(code == RESULT_MEMORY || code == RESULT_DATA) << input << " gave " << code;
+    EXPECT_EQ(output, "untouched");
+  }
+}
+
+// The run hands every section line, with its points in file order, to the search.
+TEST(RunAgainstSearch, AnswersEachSectionLikeFirstCrossedSegment) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> coord(-20, 20);
+  std::vector<double> xs, ys;
+  std::string input = "40\n";
+  for (int i = 0; i < 40; ++i) {
+    xs.push_back(coord(rng));
+    ys.push_back(coord(rng));
+    input += std::to_string(int(xs.back())) + " " + std::to_string(int(ys.back())) + "\n";
+  }
+  std::string expected = "'(";
+  input += "60\n";
+  for (int k = 0; k < 60; ++k) {
+    const double x1 = coord(rng), y1 = coord(rng), x2 = coord(rng), y2 = coord(rng);
+    input += std::to_string(int(x1)) + " " + std::to_string(int(y1)) + " " + std::to_string(int(x2)) + " " +
+             std::to_string(int(y2)) + "\n";
+    expected += std::to_string(first_crossed_segment(xs.data(), ys.data(), 40, x1, y1, x2, y2)) + " ";
+  }
+  expected += ")\r\n";
+  std::string output;
+  ASSERT_EQ(run_lineprobe(input, output), RESULT_OK);
+  EXPECT_EQ(output, expected);
+}
+
+}  // namespace
