@@ -1,0 +1,32 @@
+#pragma once
+// The application object: it catches every error that leaves an event handler and shows
+// it in the one error box, so that no exception crosses Qt's event loop.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+class Application : public QApplication {
+ public:
+  Application(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The text of the error box for an error's message.
+QString ErrorBoxText(const QString& message);
+
+// Shows the error box. Returns when the user chooses OK; Cancel or closing the box ends
+// the program at once with exit status 0.
+void ShowError(const QString& message);
+
+// Runs a handler; an error that leaves it goes to the error box, and on OK the program
+// goes on from where the handler stopped.
+void Guarded(const std::function<void()>& handler);
+
+// Stands in for the modal box, so that tests never block: gets caption and text and
+// answers QMessageBox::Ok or QMessageBox::Cancel. An empty hook restores the real box.
+using ErrorBoxHook =
+    std::function<QMessageBox::StandardButton(const QString& caption, const QString& text)>;
+void SetErrorBoxHook(ErrorBoxHook hook);
