@@ -1,0 +1,93 @@
+#pragma once
+// A certified double-precision filter for the sign of the orientation value of points
+// against a section line's infinite line, for a whole axis-aligned box of points at once.
+//
+// It answers +1 only when every point R of the box has orientation_value(Q1, Q2, R) > 0,
+// -1 only when every one has it < 0, and 0 ("cannot tell") otherwise. A wrong +1 or -1
+// would change an answer, a 0 only costs time, so every bound below is taken generously.
+//
+// Precision argument. u = 2^-53 (double), w = 2^-64 (the 64-bit significand). "Exact"
+// means real arithmetic on the input doubles. Subtraction of two doubles has relative
+// error <= u and is exact when the result is subnormal; a double product has error
+// <= u*|ab| + 2^-1075 (the second term only when it underflows).
+//
+// 1. The reference value of one point R. Let X = (Q1x-Rx)(Q2y-Ry), Y = (Q1y-Ry)(Q2x-Rx)
+//    and E = X - Y (exact). The reference rounds the four differences to double, each
+//    product and the difference to 64 bits (no underflow there: a product of doubles is
+//    at least 2^-2148, far inside the extended range), so its extended value is
+//      v = [X(1+t1) - Y(1+t2)](1+e),  |t1|,|t2| <= (1+u)^2(1+w) - 1 < 2.01u,  |e| <= w.
+//    Hence E - 2.01u(|X|+|Y|) >= 2^-1073 gives v > 2^-1075, and v then rounds to a double
+//    >= 2^-1074 (or +inf), never to zero. The same holds with the products rounded to
+//    53 bits instead of 64 (then |t| < 3.01u), which the margins below also cover.
+// 2. A box [x0,x1] x [y0,y1] holding R. E is linear in R:
+//      E(R) = ex(Ry-Q1y) - ey(Rx-Q1x),  ex = Q2x-Q1x, ey = Q2y-Q1y,
+//    so its minimum over the box lies at the corner picked by the signs of ex and ey, which
+//    are the signs of the rounded fl(ex), fl(ey) (a difference of doubles rounds to zero
+//    only when it is zero). |X|+|Y| <= mx1*my2 + my1*mx2 = A, with mx1 = max|Q1x - Rx| over
+//    the box (an edge value), and likewise my1, mx2, my2.
+// 3. The filter computes lo = fl(fl(ex)*fl(cy-Q1y) - fl(ey)*fl(cx-Q1x)) at that corner
+//    (three roundings per product, one for the difference) and
+//      mag = fl(A) + fl(|fl(ex)|*my1 + |fl(ey)|*mx1),
+//    the second sum B bounding the products' magnitudes. Then
+//      E_min >= lo/(1+u) - 3.01u*B_exact - 2^-1074,  A + B <= (mag + 2^-1073)/(1-u)^5,
+//    so E_min - 2.01u*A >= 2^-1073 holds as soon as lo > 3.02u*mag + 2^-1070.
+//    The test used is lo > fl(fl(8u*mag) + 2^-1068), which implies it even after its own
+//    roundings. For the maximum and -1 the argument is the same with the signs turned.
+// 4. Overflow: when a difference at a box edge overflows, the same difference from any
+//    vertex inside may overflow too, and mag becomes inf or NaN; every comparison with it
+//    is false, so the answer is 0 and the exact classification decides.
+//
+// The box of a single vertex is the degenerate box x0 = x1, y0 = y1.
+
+#include <cmath>
+
+struct SectionFrame {
+  double qx1, qy1, qx2, qy2;  // the section line's ends
+  double ex, ey;              // fl(Q2 - Q1)
+  double aex, aey;            // |ex|, |ey|
+};
+
+inline SectionFrame make_frame(double x1, double y1, double x2, double y2) {
+  const double ex = x2 - x1;
+  const double ey = y2 - y1;
+  return SectionFrame{x1, y1, x2, y2, ex, ey, std::fabs(ex), std::fabs(ey)};
+}
+
+namespace filter_detail {
+constexpr double REL = 0x1p-50;   // 8u
+constexpr double ABS = 0x1p-1068;  // covers 2^-1070 and the underflow of the bound itself
+inline double max_abs(double a, double b) {
+  const double fa = std::fabs(a);
+  const double fb = std::fabs(b);
+  // NaN is not expected here (finite input), but if it comes it must not vanish: a NaN
+  // in fa is kept because the comparison fails.
+  return fb > fa ? fb : fa;
+}
+}  // namespace filter_detail
+
+// +1 / -1 when every point of the box lies strictly left / right of Q1->Q2 as the
+// rounded orientation value sees it; 0 when the filter cannot prove either.
+inline int box_side(const SectionFrame& f, double x0, double y0, double x1, double y1) {
+  using namespace filter_detail;
+  const double ax0 = x0 - f.qx1;
+  const double ax1 = x1 - f.qx1;
+  const double ay0 = y0 - f.qy1;
+  const double ay1 = y1 - f.qy1;
+  const double mx1 = max_abs(ax0, ax1);
+  const double my1 = max_abs(ay0, ay1);
+  const double mx2 = max_abs(x0 - f.qx2, x1 - f.qx2);
+  const double my2 = max_abs(y0 - f.qy2, y1 - f.qy2);
+  const bool ex_pos = f.ex >= 0;
+  const bool ey_pos = f.ey >= 0;
+  const double lo = f.ex * (ex_pos ? ay0 : ay1) - f.ey * (ey_pos ? ax1 : ax0);
+  const double hi = f.ex * (ex_pos ? ay1 : ay0) - f.ey * (ey_pos ? ax0 : ax1);
+  const double mag = (mx1 * my2 + my1 * mx2) + (f.aex * my1 + f.aey * mx1);
+  const double bound = REL * mag + ABS;
+  if (lo > bound) return 1;
+  if (hi < -bound) return -1;
+  return 0;
+}
+
+inline int point_side(const SectionFrame& f, double x, double y) {
+  return box_side(f, x, y, x, y);
+}

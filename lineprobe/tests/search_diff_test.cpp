@@ -1,0 +1,296 @@
+// The indexed search against the exhaustive reference on seeded adversarial inputs, and the
+// orientation filter against the rounded 80-bit value it certifies.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "crossing.h"
+#include "search.h"
+#include "search_filter.h"
+
+namespace {
+
+struct Input {
+  std::vector<double> xs, ys;
+  std::vector<SectionLine> sections;
+};
+
+using Rng = std::mt19937_64;
+
+int uniform_int(Rng& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+double uniform_real(Rng& rng, double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); }
+bool chance(Rng& rng, double p) { return std::bernoulli_distribution(p)(rng); }
+
+// Sections of every awkward kind over an existing polyline: random ends from pick(),
+// zero-length ones, ones through two vertices (along segment lines, often far from them),
+// and ones through a vertex and a point nearly on a segment's line.
+template <class Pick>
+void add_sections(Input& in, Rng& rng, int m, Pick pick) {
+  const int n = static_cast<int>(in.xs.size());
+  for (int k = 0; k < m; ++k) {
+    SectionLine s{};
+    const int kind = uniform_int(rng, 0, 5);
+    if (n >= 2 && kind == 0) {
+      const int a = uniform_int(rng, 0, n - 2);
+      const int b = chance(rng, 0.5) ? a + 1 : uniform_int(rng, 0, n - 1);
+      s = {in.xs[a], in.ys[a], in.xs[b], in.ys[b]};
+    } else if (n >= 2 && kind == 1) {
+      // A line along segment a, moved along itself (rounded, so only nearly on it).
+      const int a = uniform_int(rng, 0, n - 2);
+      const double t = uniform_int(rng, -3, 4) * 0.5;
+      const double dx = in.xs[a + 1] - in.xs[a];
+      const double dy = in.ys[a + 1] - in.ys[a];
+      s = {in.xs[a] + t * dx, in.ys[a] + t * dy, in.xs[a] + (t + 1.5) * dx, in.ys[a] + (t + 1.5) * dy};
+    } else if (kind == 2) {
+      double x, y;
+      pick(x, y);
+      s = {x, y, x, y};
+    } else if (n >= 1 && kind == 3) {
+      const int a = uniform_int(rng, 0, n - 1);
+      double x, y;
+      pick(x, y);
+      s = {x, y, in.xs[a], in.ys[a]};
+    } else {
+      pick(s.x1, s.y1);
+      pick(s.x2, s.y2);
+    }
+    in.sections.push_back(s);
+  }
+}
+
+// A random walk on an integer grid scaled by `scale`: many repeated points, zero-length
+// segments, collinear runs and sections lying along segment lines.
+Input grid_input(Rng& rng, double scale, double offset) {
+  Input in;
+  const int n = uniform_int(rng, 0, 260);
+  int x = 0, y = 0;
+  const int span = uniform_int(rng, 2, 6);
+  for (int i = 0; i < n; ++i) {
+    in.xs.push_back(offset + x * scale);
+    in.ys.push_back(offset + y * scale);
+    x = std::max(-span, std::min(span, x + uniform_int(rng, -1, 1)));
+    y = std::max(-span, std::min(span, y + uniform_int(rng, -1, 1)));
+  }
+  add_sections(in, rng, 40, [&](double& px, double& py) {
+    px = offset + uniform_int(rng, -span - 2, span + 2) * scale;
+    py = offset + uniform_int(rng, -span - 2, span + 2) * scale;
+  });
+  return in;
+}
+
+// A winding corridor of real coordinates: heading changes, straight runs with vertices
+// interpolated (so nearly but not exactly collinear), perpendicular and random sections.
+Input corridor_input(Rng& rng, double scale, double offset) {
+  Input in;
+  const int n = uniform_int(rng, 2, 400);
+  double x = 0, y = 0, heading = uniform_real(rng, 0, 6.283);
+  for (int i = 0; i < n; ++i) {
+    in.xs.push_back(offset + x * scale);
+    in.ys.push_back(offset + y * scale);
+    if (chance(rng, 0.2)) heading += uniform_real(rng, -1.5, 1.5);
+    const double step = uniform_real(rng, 0.1, 2.0);
+    x += step * std::cos(heading);
+    y += step * std::sin(heading);
+  }
+  const int m = 40;
+  for (int k = 0; k < m / 2; ++k) {
+    // Perpendicular at a vertex, reaching both sides.
+    const int a = uniform_int(rng, 0, n - 2);
+    const double dx = in.xs[a + 1] - in.xs[a];
+    const double dy = in.ys[a + 1] - in.ys[a];
+    const double h = uniform_real(rng, 0.1, 5.0);
+    in.sections.push_back({in.xs[a] - h * dy, in.ys[a] + h * dx, in.xs[a] + h * dy, in.ys[a] - h * dx});
+  }
+  const double reach = 20 * scale;
+  add_sections(in, rng, m / 2, [&](double& px, double& py) {
+    px = offset + uniform_real(rng, -reach, reach);
+    py = offset + uniform_real(rng, -reach, reach);
+  });
+  return in;
+}
+
+// Points exactly or nearly on a few lines: A + t(B - A) rounded, with sections along those
+// lines, so that most orientation values are zero or within a few rounding errors of it.
+Input near_collinear_input(Rng& rng, double scale) {
+  Input in;
+  const double r = 1e3 * scale;
+  const double ax = uniform_real(rng, -r, r), ay = uniform_real(rng, -r, r);
+  const double bx = uniform_real(rng, -r, r), by = uniform_real(rng, -r, r);
+  const int n = uniform_int(rng, 2, 200);
+  for (int i = 0; i < n; ++i) {
+    const double t = chance(rng, 0.5) ? uniform_int(rng, -8, 8) * 0.25 : uniform_real(rng, -2, 2);
+    in.xs.push_back(ax + t * (bx - ax));
+    in.ys.push_back(ay + t * (by - ay));
+  }
+  add_sections(in, rng, 40, [&](double& px, double& py) {
+    const double t = uniform_real(rng, -3, 3);
+    px = ax + t * (bx - ax);
+    py = ay + t * (by - ay);
+  });
+  return in;
+}
+
+enum class Kind { Grid, GridTiny, GridSubnormal, GridHuge, GridOffset, Corridor, CorridorTiny,
+                  CorridorHuge, CorridorSurvey, NearCollinear, NearCollinearTiny };
+
+Input make_input(Kind kind, Rng& rng) {
+  switch (kind) {
+    case Kind::Grid: return grid_input(rng, 1, 0);
+    // Products near 1e-320 down to 1e-324: subnormal orientation values, small ones
+    // rounding to zero.
+    case Kind::GridTiny: return grid_input(rng, std::ldexp(uniform_real(rng, 1, 2), -uniform_int(rng, 530, 539)), 0);
+    // Subnormal coordinates: every orientation value underflows to zero.
+    case Kind::GridSubnormal: return grid_input(rng, 0x1p-1074 * uniform_int(rng, 1, 9), 0);
+    case Kind::GridHuge: return grid_input(rng, 1e150, 0);
+    // Large offset, unit steps: differences exact, coordinates with few free bits.
+    case Kind::GridOffset: return grid_input(rng, 1, 0x1p52);
+    case Kind::Corridor: return corridor_input(rng, 1, 0);
+    case Kind::CorridorTiny: return corridor_input(rng, 1e-159, 0);
+    case Kind::CorridorHuge: return corridor_input(rng, 1e150, 0);
+    // Surveying coordinates: millions of metres with millimetre steps.
+    case Kind::CorridorSurvey: return corridor_input(rng, 1e-3, 4.5e6);
+    case Kind::NearCollinear: return near_collinear_input(rng, 1);
+    // Orientation values far below the smallest subnormal, products just above it.
+    case Kind::NearCollinearTiny: return near_collinear_input(rng, std::ldexp(1, -uniform_int(rng, 535, 545)));
+  }
+  return {};
+}
+
+const char* kind_name(Kind kind) {
+  static const char* const names[] = {"Grid", "GridTiny", "GridSubnormal", "GridHuge", "GridOffset",
+                                      "Corridor", "CorridorTiny", "CorridorHuge", "CorridorSurvey",
+                                      "NearCollinear", "NearCollinearTiny"};
+  return names[static_cast<int>(kind)];
+}
+
+void PrintTo(Kind kind, std::ostream* os) { *os << kind_name(kind); }
+
+constexpr int SEEDS = 300;
+
+class SearchDiff : public testing::TestWithParam<Kind> {};
+
+// Runs check(seed, input, rng) on SEEDS inputs of the kind; stops after a few failures so
+// that a broken build reports briefly.
+template <class Check>
+void for_each_input(Kind kind, std::uint64_t stream, Check check) {
+  int failures = 0;
+  for (int seed = 0; seed < SEEDS && failures < 5; ++seed) {
+    Rng rng(static_cast<std::uint64_t>(seed) * stream + static_cast<std::uint64_t>(kind));
+    const Input in = make_input(kind, rng);
+    check(seed, in, rng, failures);
+  }
+}
+
+TEST_P(SearchDiff, IndexedSearchGivesTheExhaustiveAnswers) {
+  for_each_input(GetParam(), 1000003u, [](int seed, const Input& in, Rng&, int& failures) {
+    const int n = static_cast<int>(in.xs.size());
+    std::vector<int> answers(in.sections.size(), -7);
+    answer_sections(in.xs.data(), in.ys.data(), n, in.sections.data(), in.sections.size(), answers.data());
+    for (std::size_t k = 0; k < in.sections.size(); ++k) {
+      const SectionLine& s = in.sections[k];
+      const int expected = first_crossed_segment(in.xs.data(), in.ys.data(), n, s.x1, s.y1, s.x2, s.y2);
+      if (answers[k] != expected) {
+        ADD_FAILURE() << "seed " << seed << " n " << n << " section " << k << ": got " << answers[k]
+                      << ", exhaustive " << expected;
+        ++failures;
+      }
+    }
+  });
+}
+
+// Whenever the filter gives a side for a box, every vertex in it has that sign of the
+// rounded orientation value; and for single points it decides the clear cases.
+TEST_P(SearchDiff, FilterSideAgreesWithRoundedOrientation) {
+  for_each_input(GetParam(), 7919u, [](int seed, const Input& in, Rng& rng, int& failures) {
+    const int n = static_cast<int>(in.xs.size());
+    for (const SectionLine& s : in.sections) {
+      const SectionFrame f = make_frame(s.x1, s.y1, s.x2, s.y2);
+      for (int a = 0; a < n && failures < 5; a += 5) {
+        const int b = std::min(n, a + uniform_int(rng, 1, 12));
+        double x0 = in.xs[a], x1 = x0, y0 = in.ys[a], y1 = y0;
+        for (int v = a; v < b; ++v) {
+          x0 = std::min(x0, in.xs[v]);
+          x1 = std::max(x1, in.xs[v]);
+          y0 = std::min(y0, in.ys[v]);
+          y1 = std::max(y1, in.ys[v]);
+        }
+        const int box = box_side(f, x0, y0, x1, y1);
+        for (int v = a; v < b; ++v) {
+          const double value = orientation_value(s.x1, s.y1, s.x2, s.y2, in.xs[v], in.ys[v]);
+          const int exact = (value > 0) - (value < 0);
+          const int point = point_side(f, in.xs[v], in.ys[v]);
+          if ((box != 0 && box != exact) || (point != 0 && point != exact)) {
+            ADD_FAILURE() << "seed " << seed << " vertex " << v << ": box " << box << ", point " << point
+                          << ", rounded orientation " << value;
+            ++failures;
+          }
+        }
+      }
+    }
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Generators, SearchDiff,
+                         testing::Values(Kind::Grid, Kind::GridTiny, Kind::GridSubnormal, Kind::GridHuge,
+                                         Kind::GridOffset, Kind::Corridor, Kind::CorridorTiny,
+                                         Kind::CorridorHuge, Kind::CorridorSurvey, Kind::NearCollinear,
+                                         Kind::NearCollinearTiny),
+                         [](const testing::TestParamInfo<Kind>& info) { return std::string(kind_name(info.param)); });
+
+// Hand-made cases where the first segment in vertex order must win although a later one
+// is met too, or where only an exact zero decides.
+struct FixedCase {
+  const char* name;
+  std::vector<double> xs, ys;
+  SectionLine section;
+  int expected;
+};
+
+void PrintTo(const FixedCase& c, std::ostream* os) { *os << c.name; }
+
+class SearchFixed : public testing::TestWithParam<FixedCase> {};
+
+TEST_P(SearchFixed, AnswersLikeTheExhaustiveSearch) {
+  const FixedCase& c = GetParam();
+  int answer = -7;
+  answer_sections(c.xs.data(), c.ys.data(), static_cast<int>(c.xs.size()), &c.section, 1, &answer);
+  EXPECT_EQ(answer, c.expected);
+  EXPECT_EQ(answer, first_crossed_segment(c.xs.data(), c.ys.data(), static_cast<int>(c.xs.size()), c.section.x1,
+                                          c.section.y1, c.section.x2, c.section.y2));
+}
+
+// A long straight polyline (40 unit segments along y = 0) with one more vertex at the end.
+FixedCase along_x(const char* name, double last_x, double last_y, SectionLine s, int expected) {
+  FixedCase c{name, {}, {}, s, expected};
+  for (int i = 0; i <= 40; ++i) {
+    c.xs.push_back(i);
+    c.ys.push_back(i <= 20 ? 5 : 0);
+  }
+  c.xs.push_back(last_x);
+  c.ys.push_back(last_y);
+  return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchFixed,
+    testing::Values(
+        // Far beyond the polyline but on the line of the y = 0 run: segment 21 touches.
+        along_x("CollinearApartTouches", 41, 10, {100, 0, 200, 0}, 21),
+        // A section crossing only the last segment.
+        along_x("OnlyLastSegment", 60, 10, {50, 6, 52, 4}, 40),
+        along_x("CrossesNothing", 60, 10, {-5, -5, -4, -4.5}, -1),
+        // Vertex 0 has the value -1 only in extended precision (0 with double products),
+        // so the segment, which the section's ends straddle, is not touched.
+        FixedCase{"ExtendedPrecisionDecides", {0, 0x1p26 + 0.25}, {0, 0x1p26 - 0.25}, {0x1p27 + 1, 0x1p27, 0x1p27, 0x1p27 - 1}, -1},
+        FixedCase{"SingleVertex", {3}, {4}, {3, 0, 3, 9}, -1},
+        // Subnormal coordinates: every orientation value underflows to zero, so all touch.
+        FixedCase{"UnderflowTouches", {0x1p-1074, 0x1p-1073}, {0, 0x1p-1072}, {0x1p-1070, 0, 0x1p-1070, 0x1p-1074}, 0}),
+    [](const testing::TestParamInfo<FixedCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
