@@ -62,10 +62,11 @@ int main(int argc, char** argv) {
   for (int i = 0; i < n; ++i) widen(xs[i], ys[i]);
   for (const Line& s : sections) widen(s.x1, s.y1), widen(s.x2, s.y2);
   const double margin = 20, scale = 900 / std::max(maxx - minx, maxy - miny);
-  const double width = (maxx - minx) * scale + 2 * margin, height = (maxy - miny) * scale + 2 * margin + 40;
+  const double top = 50;  // room for the caption
+  const double width = (maxx - minx) * scale + 2 * margin, height = (maxy - miny) * scale + 2 * margin + top;
   // y grows upwards in the plan and downwards in SVG.
   auto px = [&](double x) { return margin + (x - minx) * scale; };
-  auto py = [&](double y) { return margin + 40 + (maxy - y) * scale; };
+  auto py = [&](double y) { return margin + top + (maxy - y) * scale; };
 
   std::ostringstream svg;
   svg.precision(2);
@@ -73,9 +74,10 @@ int main(int argc, char** argv) {
   svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
       << "\" viewBox=\"0 0 " << width << ' ' << height << "\" font-family=\"sans-serif\">\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-      << "<text x=\"" << margin << "\" y=\"24\" font-size=\"16\">lineprobe: " << n << " vertices, " << m
-      << " section lines. Grey: alignment; red: the segment each section line meets first; "
-         "blue: section lines; orange dashed: none met (-1)</text>\n";
+      << "<text x=\"" << margin << "\" y=\"22\" font-size=\"15\">lineprobe: " << n << " vertices, " << m
+      << " section lines, each labelled with its answer</text>\n"
+      << "<text x=\"" << margin << "\" y=\"42\" font-size=\"12\">grey: alignment; blue: section line; "
+         "red: the segment it meets first; orange dashed: meets none (-1)</text>\n";
   svg << "<polyline fill=\"none\" stroke=\"#888\" stroke-width=\"2\" points=\"";
   for (int i = 0; i < n; ++i) svg << px(xs[i]) << ',' << py(ys[i]) << ' ';
   svg << "\"/>\n";

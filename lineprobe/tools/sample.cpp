@@ -67,11 +67,11 @@ void locate(const Walker& w, double s, Point& at, Point& dir) {
 int main() {
   Walker w;
   w.tangent(140, 20);
-  w.curve(180, 75 * kPi / 180, 4);
+  w.curve(180, 75 * kPi / 180, 2);
   w.tangent(90, 20);
-  w.curve(70, -150 * kPi / 180, 3);  // a tight hairpin to the right
+  w.curve(70, -150 * kPi / 180, 1.5);  // a tight hairpin to the right
   w.tangent(60, 20);
-  w.curve(120, 60 * kPi / 180, 4);
+  w.curve(120, 60 * kPi / 180, 2);
   w.tangent(130, 20);
 
   std::vector<Point> starts, ends;
