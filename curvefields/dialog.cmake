@@ -22,7 +22,7 @@ target_link_libraries(curvefields PRIVATE curvefields_dialog Qt6::Svg project_fl
 install(TARGETS curvefields RUNTIME DESTINATION bin)
 install(FILES src/Settings/CvDisp.cfg DESTINATION bin/Settings)
 
-if(BUILD_TESTING AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/hdopt_test.cpp)
+if(BUILD_TESTING)
   add_executable(hdopt_test tests/hdopt_test.cpp src/resources/resources.qrc)
   set_target_properties(hdopt_test PROPERTIES AUTOMOC ON AUTORCC ON)
   target_link_libraries(hdopt_test PRIVATE curvefields_dialog Qt6::Svg Qt6::Test project_flags)
@@ -39,7 +39,9 @@ if(BUILD_TESTING AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/hdopt_test.cpp)
   add_executable(curvefields_e2e_test tests/curvefields_e2e_test.cpp)
   target_link_libraries(curvefields_e2e_test PRIVATE e2e GTest::gtest_main project_flags)
   add_dependencies(curvefields_e2e_test curvefields curvefields_driver)
+  target_compile_definitions(curvefields_e2e_test PRIVATE
+    DRIVER_PLUGIN_PATH="${CMAKE_CURRENT_BINARY_DIR}/testplugins"
+    SHIPPED_SETTINGS="${CMAKE_CURRENT_SOURCE_DIR}/src/Settings/CvDisp.cfg")
   gtest_discover_tests(curvefields_e2e_test
-    PROPERTIES ENVIRONMENT
-      "E2E_PROGRAM=$<TARGET_FILE:curvefields>;QT_QPA_PLATFORM=offscreen;QT_PLUGIN_PATH=${CMAKE_CURRENT_BINARY_DIR}/testplugins;CONFIG_SOURCE=${CMAKE_CURRENT_SOURCE_DIR}/src/Settings/CvDisp.cfg")
+    PROPERTIES ENVIRONMENT "E2E_PROGRAM=$<TARGET_FILE:curvefields>")
 endif()

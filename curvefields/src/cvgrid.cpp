@@ -1,5 +1,6 @@
 #include "cvgrid.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -39,7 +40,20 @@ class LabelDelegate : public QStyledItemDelegate {
   }
 
  protected:
-  bool eventFilter(QObject*, QEvent*) override { return false; }
+  // Left at the start of the text and Right at its end go to the grid, so that the
+  // keyboard alone can leave column 1 sideways.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* editor = qobject_cast<QLineEdit*>(watched);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!editor || key->modifiers() != Qt::NoModifier || editor->hasSelectedText()) return false;
+    const bool out_left = key->key() == Qt::Key_Left && editor->cursorPosition() == 0;
+    const bool out_right =
+        key->key() == Qt::Key_Right && editor->cursorPosition() == editor->text().size();
+    if (!out_left && !out_right) return false;
+    QCoreApplication::sendEvent(parent(), event);
+    return true;
+  }
 };
 
 }  // namespace

@@ -1,0 +1,652 @@
+// Widget tests: the real dialog under Qt Test, on settings files in a scratch folder.
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSvgRenderer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "application.h"
+#include "hdopt.h"
+
+namespace {
+
+struct Box {
+  QString caption;
+  QString text;
+};
+
+// The example file of four lines used by several cases.
+const QByteArray kExample =
+    "ID|Data field|Label|Show\r\n"
+    "LEN|Curve length| Lc |On\r\n"
+    "ARC|Arc\r\n"
+    "SPI|Spiral length|Ls|On|spare\r\n";
+
+// Six lines: a title and five field rows, so that every kind of row exists.
+const QByteArray kSix =
+    "HEAD|Data field|Label|Show\r\n"
+    "RAD|Radius|R|On\r\n"
+    "LEN|Length|L|Off\r\n"
+    "TAN|Tangent|T|On\r\n"
+    "EXT|External|E|Off\r\n"
+    "DEF|Deflection|U|On\r\n";
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+  return file.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QString Message(const QString& text) {
+  return text + QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.") +
+         QStringLiteral("\r\nPress Cancel to kill the program.");
+}
+
+}  // namespace
+
+class HDOptTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::vector<Box> boxes_;
+
+  QString Folder() const { return QDir::toNativeSeparators(dir_->path()) + QDir::separator(); }
+  QString FilePath() const { return dir_->filePath(QStringLiteral("Settings/CvDisp.cfg")); }
+  TCvGrid* Grid() const { return HDOpt->sgCvData; }
+
+  // Opens the dialog on a file with these bytes; a null array leaves no file at all.
+  void Open(const QByteArray& bytes) {
+    if (!bytes.isNull()) {
+      QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("Settings")));
+      WriteAll(FilePath(), bytes);
+    }
+    HDOpt = new THDOpt();
+    HDOpt->show();
+    QVERIFY(QTest::qWaitForWindowExposed(HDOpt));
+    HDOpt->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(HDOpt));
+  }
+
+  QPoint CellCentre(int col, int row) const {
+    return Grid()->visualRect(Grid()->model()->index(row - 1, col)).center();
+  }
+
+  void Press(int col, int row, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mousePress(Grid()->viewport(), button, {}, CellCentre(col, row));
+    QTest::mouseRelease(Grid()->viewport(), button, {}, CellCentre(col, row));
+  }
+
+  void Key(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
+
+  void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+  QLineEdit* Editor() const { return qobject_cast<QLineEdit*>(Grid()->Editor()); }
+
+  void ExpectCurrent(int col, int row) {
+    QCOMPARE(Grid()->Col(), col);
+    QCOMPARE(Grid()->Row(), row);
+  }
+
+  void ExpectButtons(bool up, bool down) {
+    QCOMPARE(HDOpt->bbUP->isEnabled(), up);
+    QCOMPARE(HDOpt->bbDown->isEnabled(), down);
+  }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    SetProgramFolder(Folder());
+    boxes_.clear();
+    SetErrorBoxHook([this](const QString& caption, const QString& text) {
+      boxes_.push_back({caption, text});
+      return QMessageBox::Ok;
+    });
+  }
+
+  void cleanup() {
+    delete HDOpt;
+    HDOpt = nullptr;
+    SetErrorBoxHook({});
+    dir_.reset();
+  }
+
+  void layoutFollowsTheDesign() {
+    Open(kExample);
+    QCOMPARE(HDOpt->windowTitle(), QStringLiteral("Curve Data Fields"));
+    QCOMPARE(HDOpt->size(), QSize(516, 634));
+    QCOMPARE(HDOpt->minimumSize(), QSize(516, 634));
+    QCOMPARE(HDOpt->maximumSize(), QSize(516, 634));
+    QCOMPARE(HDOpt->font().pixelSize(), 11);
+    QCOMPARE(HDOpt->font().families().value(0), QStringLiteral("Tahoma"));
+    QVERIFY(HDOpt->font().families().contains(QStringLiteral("DejaVu Sans")));
+
+    const std::pair<QWidget*, QRect> places[] = {
+        {HDOpt->Image1, QRect(0, 0, 517, 472)},        {HDOpt->bbOK, QRect(315, 598, 90, 25)},
+        {HDOpt->bbCancel, QRect(420, 598, 90, 25)},    {HDOpt->CurveDataGroup, QRect(0, 478, 517, 114)},
+        {HDOpt->sgCvData, QRect(6, 6, 458, 97)},       {HDOpt->bbUP, QRect(470, 30, 33, 25)},
+        {HDOpt->bbDown, QRect(470, 61, 33, 25)},
+    };
+    for (const auto& [widget, rect] : places) QCOMPARE(widget->geometry(), rect);
+    QCOMPARE(HDOpt->sgCvData->parentWidget(), HDOpt->CurveDataGroup);
+    QCOMPARE(HDOpt->bbUP->parentWidget(), HDOpt->CurveDataGroup);
+    QCOMPARE(HDOpt->bbDown->parentWidget(), HDOpt->CurveDataGroup);
+    QCOMPARE(HDOpt->Image1->renderer()->defaultSize(), QSize(517, 472));
+    QVERIFY(HDOpt->Image1->renderer()->isValid());
+    for (QPushButton* button : {HDOpt->bbOK, HDOpt->bbCancel, HDOpt->bbUP, HDOpt->bbDown}) {
+      QVERIFY(button->text().isEmpty());
+      QVERIFY(!button->icon().isNull());
+      QCOMPARE(button->iconSize(), QSize(16, 16));
+      QVERIFY(!button->isDefault());
+    }
+
+    // Tab order: OK, Cancel, grid, Up, Down (the disabled arrows are skipped).
+    QCOMPARE(HDOpt->bbOK->nextInFocusChain(), HDOpt->bbCancel);
+
+    TCvGrid* grid = Grid();
+    QCOMPARE(grid->columnCount(), 3);
+    QCOMPARE(grid->columnWidth(0), 200);
+    QCOMPARE(grid->columnWidth(1), 192);
+    QCOMPARE(grid->columnWidth(2), 42);
+    QCOMPARE(grid->horizontalHeader()->height(), 18);
+    QVERIFY(!grid->verticalHeader()->isVisible());
+    for (int r = 0; r < grid->rowCount(); ++r) QCOMPARE(grid->rowHeight(r), 18);
+    QCOMPARE(grid->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectItems);
+    QVERIFY(!grid->tabKeyNavigation());
+    QVERIFY(!grid->horizontalHeader()->sectionsMovable());
+    QCOMPARE(grid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+
+    // At start: column 0 of row 1 current, no editor, Up and Down off, OK on.
+    ExpectCurrent(0, 1);
+    QVERIFY(!Editor());
+    ExpectButtons(false, false);
+    QVERIFY(HDOpt->bbOK->isEnabled());
+    QVERIFY(HDOpt->bbCancel->isEnabled());
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Horizontal Design Options"));
+    QVERIFY(boxes_.empty());
+  }
+
+  void gridIsFilledFromTheFile() {
+    Open(kExample);
+    const QString expected[4][3] = {
+        {"Data field", "Label", "Show"},
+        {"Curve length", " Lc ", "On"},
+        {"Arc", "", ""},
+        {"Spiral length", "Ls", "On"},
+    };
+    QCOMPARE(Grid()->RowCount(), 4);
+    QCOMPARE(Grid()->rowCount(), 3);
+    for (int row = 0; row < 4; ++row)
+      for (int col = 0; col < 3; ++col) QCOMPARE(Grid()->Cell(col, row), expected[row][col]);
+    QCOMPARE(Grid()->horizontalHeaderItem(1)->text(), QStringLiteral("Label"));
+  }
+
+  void cellsShowUtf8AndEndAtZeroByte() {
+    const char raw[] = "K|Stra\xc3\x9f" "e|a\0b|On\r\n";
+    Open(QByteArray(raw, sizeof raw - 1));
+    QCOMPARE(Grid()->Cell(0, 0), QString::fromUtf8("Stra\xc3\x9f" "e"));
+    QCOMPARE(Grid()->Cell(1, 0), QStringLiteral("a"));
+  }
+
+  // OK rebuilds every line from its row; untouched keys, BOM and non-UTF-8 bytes survive.
+  void okWritesTheFileByteForByte() {
+    Open(QByteArray("\xef\xbb\xbfID|Data field|Label|Show\r\n") + "LEN|Curve length| Lc |On\n" +
+         "ARC|Arc\r" + "LAT|Caf\xe9|x|Off\r\n" + "SPI|Spiral length|Ls|On|spare");
+    // Row 1 off by the space key, its label retyped as in the file format's example.
+    Press(2, 1);
+    Key(Qt::Key_Space);
+    QCOMPARE(Grid()->Cell(2, 1), QStringLiteral("Off"));
+    Press(1, 1);
+    QVERIFY(Editor());
+    Editor()->selectAll();
+    QTest::keyClicks(Editor(), QStringLiteral("Lc | arc "));
+    Click(HDOpt->bbOK);
+
+    QCOMPARE(ReadAll(FilePath()), QByteArray("\xef\xbb\xbfID|Data field|Label|Show\r\n"
+                                             "LEN|Curve length|Lc / arc|Off\r\n"
+                                             "ARC|Arc||\r\n"
+                                             "LAT|Caf\xe9|x|Off\r\n"
+                                             "SPI|Spiral length|Ls|On\r\n"));
+    QVERIFY(!HDOpt->isVisible());
+    QVERIFY(boxes_.empty());
+  }
+
+  void cancelAndCloseBoxWriteNothing_data() {
+    QTest::addColumn<bool>("useCancel");
+    QTest::newRow("Cancel") << true;
+    QTest::newRow("close box") << false;
+  }
+  void cancelAndCloseBoxWriteNothing() {
+    QFETCH(bool, useCancel);
+    Open(kSix);
+    Grid()->SelectCell(1, 3);
+    Click(HDOpt->bbUP);
+    QTest::keyClicks(Editor(), QStringLiteral("new"));
+    Press(2, 4);
+    Key(Qt::Key_Space);
+    if (useCancel)
+      Click(HDOpt->bbCancel);
+    else
+      QVERIFY(HDOpt->close());
+    QVERIFY(!HDOpt->isVisible());
+    QCOMPARE(ReadAll(FilePath()), kSix);
+    QVERIFY(boxes_.empty());
+  }
+
+  void missingFileShowsTheErrorAndTheDesignGrid() {
+    Open(QByteArray());
+    QCOMPARE(boxes_.size(), std::size_t{1});
+    QCOMPARE(boxes_[0].caption, QStringLiteral("Horizontal Design Options"));
+    const QString path = Folder() + QStringLiteral("Settings") + QDir::separator() +
+                         QStringLiteral("CvDisp.cfg");
+    QCOMPARE(boxes_[0].text, Message("Unable to open file \"" + path + "\"."));
+    QCOMPARE(QString::fromLocal8Bit(CvDispPath()), path);
+
+    QCOMPARE(Grid()->RowCount(), 5);
+    for (int row = 0; row < 5; ++row)
+      for (int col = 0; col < 3; ++col) QVERIFY(Grid()->Cell(col, row).isEmpty());
+    QCOMPARE(CvDispList().Count(), 0);
+    QVERIFY(!HDOpt->bbOK->isEnabled());
+    QVERIFY(HDOpt->bbCancel->isEnabled());
+    // The design rows cannot move: nothing in the list stands behind them.
+    for (int row = 1; row < 5; ++row) {
+      Press(0, row);
+      ExpectButtons(false, false);
+    }
+    // A move asked for all the same fails before any cell changes, editor hidden.
+    Press(1, 3);
+    QTest::keyClicks(Editor(), QStringLiteral("x"));
+    Guarded([] { HDOpt->ExchangeRow(3, 2); });
+    QCOMPARE(boxes_.size(), std::size_t{2});
+    QCOMPARE(boxes_[1].text, Message("List index (2) out of bounds."));
+    QCOMPARE(Grid()->Cell(1, 3), QStringLiteral("x"));
+    QVERIFY(Grid()->Cell(1, 2).isEmpty());
+    QVERIFY(!Editor());
+    QVERIFY(!QFile::exists(FilePath()));
+  }
+
+  // A save that fails shows the box and leaves the dialog open with its edits and the file
+  // as it was; a further OK, once the cause is gone, writes the edits.
+  void failedSaveKeepsDialogAndFile_data() {
+    QTest::addColumn<bool>("folderGone");
+    QTest::newRow("folder gone: create fails") << true;
+    QTest::newRow("file size limit: write fails") << false;
+  }
+  void failedSaveKeepsDialogAndFile() {
+    QFETCH(bool, folderGone);
+    Open(kSix);
+    Press(1, 2);
+    Editor()->selectAll();
+    QTest::keyClicks(Editor(), QStringLiteral("Lx"));
+    const QString settings = dir_->filePath(QStringLiteral("Settings"));
+    const QString aside = dir_->filePath(QStringLiteral("Aside"));
+
+    if (folderGone) {
+      QVERIFY(QDir().rename(settings, aside));
+      Click(HDOpt->bbOK);
+      QVERIFY(!QDir(settings).exists());
+    } else {
+      // Like a full disk: every write past a few bytes fails.
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit old{};
+      QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+      rlimit tight = old;
+      tight.rlim_cur = 8;
+      QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
+      Click(HDOpt->bbOK);
+      QCOMPARE(setrlimit(RLIMIT_FSIZE, &old), 0);
+      QCOMPARE(ReadAll(FilePath()), kSix);
+      QCOMPARE(QDir(settings).entryList(QDir::Files | QDir::Hidden),
+               QStringList{QStringLiteral("CvDisp.cfg")});
+    }
+    QCOMPARE(boxes_.size(), std::size_t{1});
+    const QString expected = folderGone ? "Unable to create file \"" +
+                                              QString::fromLocal8Bit(CvDispPath()) + "\"."
+                                        : QStringLiteral("Stream write error.");
+    QCOMPARE(boxes_[0].text, Message(expected));
+    QVERIFY(HDOpt->isVisible());
+    QCOMPARE(Grid()->Cell(1, 2), QStringLiteral("Lx"));
+
+    if (folderGone) QVERIFY(QDir().rename(aside, settings));
+    Click(HDOpt->bbOK);
+    QCOMPARE(boxes_.size(), std::size_t{1});
+    QVERIFY(!HDOpt->isVisible());
+    QByteArray edited = kSix;
+    edited.replace("LEN|Length|L|", "LEN|Length|Lx|");
+    QCOMPARE(ReadAll(FilePath()), edited);
+  }
+
+  void errorBoxTextEndsInOneFullStop_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("adds") << "Stream write error" << "Stream write error.";
+    QTest::newRow("keeps") << "Done." << "Done.";
+    QTest::newRow("empty") << "" << ".";
+  }
+  void errorBoxTextEndsInOneFullStop() {
+    QFETCH(QString, message);
+    QFETCH(QString, first);
+    QCOMPARE(ErrorBoxText(message), Message(first));
+  }
+
+  // An error that leaves any event handler reaches the box through the application object.
+  void errorsInEventsReachTheBox() {
+    struct Thrower : QObject {
+      bool event(QEvent*) override { throw settings::Error("Thrown in an event"); }
+    } thrower;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&thrower, &event);
+    QCOMPARE(boxes_.size(), std::size_t{1});
+    QCOMPARE(boxes_[0].text, Message("Thrown in an event."));
+  }
+
+  void toggleSwitchesExactlyOffToOn_data() {
+    QTest::addColumn<QByteArray>("state");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("Off") << QByteArray("Off") << "On";
+    QTest::newRow("On") << QByteArray("On") << "Off";
+    QTest::newRow("off") << QByteArray("off") << "Off";
+    QTest::newRow("OFF") << QByteArray("OFF") << "Off";
+    QTest::newRow("empty") << QByteArray("") << "Off";
+    QTest::newRow("other") << QByteArray("Hidden") << "Off";
+    QTest::newRow("blank Off") << QByteArray(" Off") << "Off";
+  }
+  void toggleSwitchesExactlyOffToOn() {
+    QFETCH(QByteArray, state);
+    QFETCH(QString, after);
+    Open("H|a|b|c\r\nK1|x|y|On\r\nK2|x|y|" + state + "\r\nK3|x|y|On\r\n");
+    Press(2, 2);
+    Key(Qt::Key_Space);
+    QCOMPARE(Grid()->Cell(2, 2), after);
+    QCOMPARE(Grid()->Cell(2, 1), QStringLiteral("On"));
+    QCOMPARE(Grid()->Cell(2, 3), QStringLiteral("On"));
+  }
+
+  void rowOneTogglesBySpaceNotByPress() {
+    Open(kSix);
+    Press(2, 1);
+    ExpectCurrent(2, 1);
+    QCOMPARE(Grid()->Cell(2, 1), QStringLiteral("On"));
+    Press(2, 1);
+    Press(2, 1);
+    QCOMPARE(Grid()->Cell(2, 1), QStringLiteral("On"));
+    Key(Qt::Key_Space);
+    QCOMPARE(Grid()->Cell(2, 1), QStringLiteral("Off"));
+    Key(Qt::Key_Space);
+    QCOMPARE(Grid()->Cell(2, 1), QStringLiteral("On"));
+    // Space elsewhere than column 2 changes nothing.
+    Press(0, 1);
+    Key(Qt::Key_Space);
+    QCOMPARE(Grid()->Cell(0, 1), QStringLiteral("Radius"));
+    QCOMPARE(Grid()->Cell(2, 1), QStringLiteral("On"));
+  }
+
+  // The press reads the current cell as it was before the press.
+  void pressTogglesTheRowThatWasCurrent() {
+    Open(kSix);
+    Grid()->SelectCell(2, 3);
+    Press(2, 5);
+    QCOMPARE(Grid()->Cell(2, 3), QStringLiteral("Off"));
+    QCOMPARE(Grid()->Cell(2, 5), QStringLiteral("On"));
+    ExpectCurrent(2, 5);
+    Press(2, 5);
+    QCOMPARE(Grid()->Cell(2, 5), QStringLiteral("Off"));
+    QCOMPARE(Grid()->Cell(2, 3), QStringLiteral("Off"));
+    // A press on another column still toggles the current state cell, then moves.
+    Press(0, 4);
+    QCOMPARE(Grid()->Cell(2, 5), QStringLiteral("On"));
+    ExpectCurrent(0, 4);
+  }
+
+  void pressOnStateCellFromCaptionOnlyMovesThere() {
+    Open(kSix);
+    Grid()->SelectCell(0, 3);
+    Press(2, 3);
+    ExpectCurrent(2, 3);
+    QCOMPARE(Grid()->Cell(2, 3), QStringLiteral("On"));
+  }
+
+  void rightAndMiddlePressesNeverToggle() {
+    Open(kSix);
+    Grid()->SelectCell(2, 3);
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+      Press(2, 3, button);
+      Press(2, 4, button);
+    }
+    QCOMPARE(Grid()->Cell(2, 3), QStringLiteral("On"));
+    QCOMPARE(Grid()->Cell(2, 4), QStringLiteral("Off"));
+    ExpectCurrent(2, 3);
+  }
+
+  void editorStandsOnColumnOneOnly() {
+    Open(kSix);
+    Press(0, 2);
+    QVERIFY(!Editor());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zz"));
+    QCOMPARE(Grid()->Cell(0, 2), QStringLiteral("Length"));
+    ExpectCurrent(0, 2);  // typing never jumps to a cell by its text
+
+    Key(Qt::Key_Right);  // the keyboard opens it as well as the mouse
+    QVERIFY(Editor());
+    QVERIFY(Editor()->isVisible());
+    QCOMPARE(Editor()->geometry(), Grid()->visualRect(Grid()->model()->index(1, 1)));
+    QCOMPARE(QApplication::focusWidget(), Editor());
+    QCOMPARE(Editor()->text(), QStringLiteral("L"));
+    QVERIFY(Editor()->hasSelectedText());  // the first key typed replaces the label
+    QTest::keyClick(Editor(), Qt::Key_End);
+    QTest::keyClicks(Editor(), QStringLiteral("Q"));
+    QCOMPARE(Grid()->Cell(1, 2), QStringLiteral("LQ"));  // in the cell at every change
+    // Left and Right leave the editor sideways only from the ends of its text.
+    Key(Qt::Key_Left);
+    Key(Qt::Key_Left);
+    ExpectCurrent(1, 2);
+    Key(Qt::Key_Left);
+    ExpectCurrent(0, 2);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Right);
+    ExpectCurrent(1, 2);  // all selected: Right goes to the end first
+    Key(Qt::Key_Right);
+    ExpectCurrent(2, 2);
+    Key(Qt::Key_Left);
+
+    Key(Qt::Key_Down);
+    ExpectCurrent(1, 3);
+    QVERIFY(Editor());
+    QCOMPARE(Editor()->text(), QStringLiteral("T"));
+
+    Press(2, 3);
+    QVERIFY(!Editor());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab"));
+    QCOMPARE(Grid()->Cell(2, 3), QStringLiteral("On"));
+    QCOMPARE(Grid()->Cell(1, 2), QStringLiteral("LQ"));
+    Press(1, 5);
+    QVERIFY(Editor());
+    Press(0, 5);
+    QVERIFY(!Editor());
+  }
+
+  void tabLeavesTheGrid() {
+    Open(kSix);
+    Press(0, 3);
+    QVERIFY(Grid()->hasFocus());
+    Key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), HDOpt->bbUP);
+    ExpectCurrent(0, 3);
+    Press(1, 3);
+    QCOMPARE(QApplication::focusWidget(), Editor());
+    Key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), HDOpt->bbUP);
+    QVERIFY(Editor());
+  }
+
+  // Every attempt to make a cell current asks first, while the old cell is still current.
+  void selectCellRunsBeforeTheMove() {
+    Open(kSix);
+    std::vector<QString> seen;
+    QObject::connect(Grid(), &TCvGrid::selectCell, HDOpt, [&](int col, int row) {
+      seen.push_back(QStringLiteral("%1,%2 from %3,%4").arg(col).arg(row).arg(Grid()->Col()).arg(Grid()->Row()));
+    });
+    Press(0, 3);         // mouse
+    Key(Qt::Key_Right);  // navigation key
+    Click(HDOpt->bbUP);  // the move itself
+    Press(0, 2);
+    Press(0, 2);         // the cell that is already current
+    const std::vector<QString> expected = {"0,3 from 0,1", "1,3 from 0,3", "1,2 from 1,3",
+                                           "0,2 from 1,2", "0,2 from 0,2"};
+    QCOMPARE(seen, expected);
+  }
+
+  void upAndDownFollowTheRowAskedFor_data() {
+    QTest::addColumn<int>("rows");
+    for (int rows : {3, 4, 5, 6, 9}) QTest::newRow(qPrintable(QString::number(rows))) << rows;
+  }
+  void upAndDownFollowTheRowAskedFor() {
+    QFETCH(int, rows);
+    QByteArray file = "H|a|b|c\r\n";
+    for (int i = 1; i < rows; ++i) file += "K" + QByteArray::number(i) + "|x|y|On\r\n";
+    Open(file);
+    for (int row = 1; row < rows; ++row) {
+      for (int col = 0; col < 3; ++col) {
+        Press(col, row);
+        ExpectCurrent(col, row);
+        ExpectButtons(row >= 3, row >= 2 && row <= rows - 2);
+      }
+    }
+    // By keys from the bottom up.
+    for (int row = rows - 2; row >= 1; --row) {
+      Key(Qt::Key_Up);
+      ExpectButtons(row >= 3, row >= 2 && row <= rows - 2);
+    }
+  }
+
+  void upOnRowThreeExchangesRowsAndLines() {
+    Open(kSix);
+    Press(1, 3);
+    ExpectButtons(true, true);
+    Click(HDOpt->bbUP);
+    const QString row2[3] = {"Tangent", "T", "On"};
+    const QString row3[3] = {"Length", "L", "Off"};
+    for (int col = 0; col < 3; ++col) {
+      QCOMPARE(Grid()->Cell(col, 2), row2[col]);
+      QCOMPARE(Grid()->Cell(col, 3), row3[col]);
+    }
+    QCOMPARE(CvDispList().Line(2), std::string("TAN|Tangent|T|On"));
+    QCOMPARE(CvDispList().Line(3), std::string("LEN|Length|L|Off"));
+    ExpectCurrent(1, 2);
+    ExpectButtons(false, true);
+    QVERIFY(Editor());
+    QCOMPARE(Editor()->text(), QStringLiteral("T"));
+  }
+
+  void movesAndEditsThenOkKeepEveryKey() {
+    Open(kSix);
+    Press(0, 2);
+    Click(HDOpt->bbDown);  // LEN to row 3
+    Click(HDOpt->bbDown);  // LEN to row 4
+    ExpectCurrent(0, 4);
+    Press(1, 5);
+    Editor()->selectAll();
+    // Blanks are trimmed, '|' becomes '/', the rest is stored as UTF-8.
+    QTest::keyClicks(Editor(), QStringLiteral("  "));
+    QTest::sendKeyEvent(QTest::Click, Editor(), Qt::Key_unknown, QString::fromUtf8("\xce\x94"), {});
+    QTest::keyClicks(Editor(), QStringLiteral(" U|x "));
+    Click(HDOpt->bbUP);    // DEF to row 4, LEN to row 5
+    Click(HDOpt->bbUP);    // DEF to row 3
+    Press(2, 3);
+    Key(Qt::Key_Space);    // DEF off
+    Key(Qt::Key_Up);       // by keys: a press now would toggle DEF again
+    Key(Qt::Key_Up);
+    Key(Qt::Key_Space);    // RAD off, the pinned row by key
+    ExpectButtons(false, false);
+    Press(1, 4);
+    QTest::keyClick(Editor(), Qt::Key_End);
+    QTest::keyClicks(Editor(), QStringLiteral("!"));
+    Click(HDOpt->bbOK);    // straight from the editor
+    QCOMPARE(ReadAll(FilePath()), QByteArray("HEAD|Data field|Label|Show\r\n"
+                                             "RAD|Radius|R|Off\r\n"
+                                             "TAN|Tangent|T|On\r\n"
+                                             "DEF|Deflection|\xce\x94 U/x|Off\r\n"
+                                             "EXT|External|E!|Off\r\n"
+                                             "LEN|Length|L|Off\r\n"));
+  }
+
+  void labelTypedThenOkWithoutLeavingTheCell() {
+    Open(kSix);
+    Press(1, 4);
+    QTest::keyClick(Editor(), Qt::Key_End);
+    QTest::keyClicks(Editor(), QStringLiteral("o"));
+    Click(HDOpt->bbOK);
+    QByteArray expected = kSix;
+    expected.replace("EXT|External|E|", "EXT|External|Eo|");
+    QCOMPARE(ReadAll(FilePath()), expected);
+  }
+
+  void oneLineFileIsTheTitleRowAlone() {
+    Open("K| Data | Label |Show");
+    QCOMPARE(Grid()->RowCount(), 1);
+    QCOMPARE(Grid()->rowCount(), 0);
+    QCOMPARE(Grid()->Cell(1, 0), QStringLiteral(" Label "));
+    ExpectCurrent(-1, -1);
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, QPoint(50, 5));
+    QTest::mouseClick(Grid()->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(50, 5));
+    Grid()->setFocus();
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Space, Qt::Key_End}) Key(key);
+    ExpectCurrent(-1, -1);
+    QVERIFY(!Editor());
+    ExpectButtons(false, false);
+    Click(HDOpt->bbOK);
+    QCOMPARE(ReadAll(FilePath()), QByteArray("K|Data|Label|Show\r\n"));
+  }
+
+  void emptyFileGivesAnEmptyGridAndStaysEmpty() {
+    Open("");
+    QCOMPARE(Grid()->RowCount(), 0);
+    QCOMPARE(Grid()->rowCount(), 0);
+    QCOMPARE(Grid()->columnCount(), 0);
+    ExpectButtons(false, false);
+    QVERIFY(HDOpt->bbOK->isEnabled());
+    Click(HDOpt->bbOK);
+    QVERIFY(!HDOpt->isVisible());
+    QCOMPARE(ReadAll(FilePath()), QByteArray(""));
+    QVERIFY(boxes_.empty());
+  }
+
+  void scrollBarShowsWhenRowsDoNotFit() {
+    Open(kSix);
+    QVERIFY(Grid()->verticalScrollBar()->isVisible());
+    QVERIFY(!Grid()->horizontalScrollBar()->isVisible());
+    Press(0, 1);
+    for (int i = 0; i < 4; ++i) Key(Qt::Key_Down);
+    ExpectCurrent(0, 5);
+    const QRect cell = Grid()->visualRect(Grid()->model()->index(4, 0));
+    QVERIFY(Grid()->viewport()->rect().contains(cell));
+  }
+};
+
+int main(int argc, char** argv) {
+  Application app(argc, argv);
+  HDOptTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "hdopt_test.moc"
