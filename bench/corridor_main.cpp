@@ -1,0 +1,46 @@
+// Writes the "DATA.$I$" of a generated road corridor (see corridor.h).
+//
+// usage: bench_corridor N M seed path [every sample_path]
+//   with every and sample_path, also writes the same polyline with every every-th section.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "corridor.h"
+
+using namespace corridor;
+
+namespace {
+
+bool write(const char* path, const Alignment& a, const std::vector<Section>& sections, int every) {
+  std::FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  static char buffer[1 << 20];
+  std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
+  std::fprintf(f, "%d\r\n", static_cast<int>(a.xs.size()));
+  for (std::size_t i = 0; i < a.xs.size(); ++i) std::fprintf(f, "%.4f %.4f\r\n", a.xs[i], a.ys[i]);
+  std::fprintf(f, "%d\r\n", static_cast<int>((sections.size() + every - 1) / every));
+  for (std::size_t k = 0; k < sections.size(); k += every) {
+    const Section& s = sections[k];
+    std::fprintf(f, "%.4f %.4f %.4f %.4f\r\n", s.x1, s.y1, s.x2, s.y2);
+  }
+  return std::fclose(f) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5 && argc != 7) {
+    std::fprintf(stderr, "usage: %s N M seed path [every sample_path]\n", argv[0]);
+    return 2;
+  }
+  const int n = std::atoi(argv[1]);
+  const int m = std::atoi(argv[2]);
+  if (n < 2 || m < 1) return 2;
+  std::mt19937_64 rng(std::strtoull(argv[3], nullptr, 10));
+  const Alignment a = make_alignment(n, rng);
+  const std::vector<Section> sections = make_sections(a, m, rng);
+  if (!write(argv[4], a, sections, 1)) return 1;
+  if (argc == 7 && !write(argv[6], a, sections, std::atoi(argv[5]))) return 1;
+  return 0;
+}
