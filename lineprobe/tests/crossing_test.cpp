@@ -63,6 +63,10 @@ const ClassCase kClassCases[] = {
     // Every value is +1 or -1 only with 64-bit products; in doubles all four would be 0.
     {"extended_precision_decides", 134217729, 134217728, 134217728, 134217727, 0, 0, 268435457, 268435455,
      CROSS_PROPER},
+    // Both section ends lie just to the right (-1, -3), so no crossing; in doubles all four
+    // values would be 0 and the pair would touch.
+    {"extended_precision_says_none", 134217729, 134217728, 134217728, 134217727, 0, 0, -268435457, -268435455,
+     CROSS_NONE},
     // Scaled crossings: at 1e-150 the values survive, at 1e-200 they vanish in the double.
     {"proper_scaled_small", -1e-150, 0, 1e-150, 0, 0, -1e-150, 0, 1e-150, CROSS_PROPER},
     {"proper_underflowing_to_touch", -1e-200, 0, 1e-200, 0, 0, -1e-200, 0, 1e-200, CROSS_TOUCH},

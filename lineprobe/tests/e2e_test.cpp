@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -55,6 +56,14 @@ TEST_F(Lineprobe, TwelveByteExample) {
   EXPECT_EQ(out.size(), 12u);
 }
 
+TEST_F(Lineprobe, OrientationKeepsExtendedPrecision) {
+  // With 64-bit products the section line passes the segment (-1); with products rounded
+  // to double every orientation value would be 0 and it would touch (0).
+  scratch_.write("bin/DATA.$I$", "2\n134217729 134217728\n134217728 134217727\n1\n0 0 -268435457 -268435455\n");
+  EXPECT_EQ(run().status, 0);
+  EXPECT_EQ(scratch_.read("bin/DATA.$O$"), "'(-1 )\r\n");
+}
+
 TEST_F(Lineprobe, SameAnswersForLfAndOneLine) {
   for (const std::string& input : {std::string("3\n0 0\n10 0\n10 10\n3\n5 -1 5 1\n20 20 30 30\n9 5 11 5\n"),
                                    std::string("3 0 0 10 0 10 10 3 5 -1 5 1 20 20 30 30 9 5 11 5")}) {
@@ -92,12 +101,29 @@ TEST_F(Lineprobe, ArgumentsEndTheRunSilently) {
   }
 }
 
-TEST_F(Lineprobe, MissingInputShowsItsFullPath) {
+TEST_F(Lineprobe, UnreadableInputShowsItsFullPath) {
   scratch_.write("bin/DATA.$O$", kEarlier);
-  const auto r = run();
-  EXPECT_EQ(r.status, 1);
-  expect_box(r, "Input data (file): Unable to read file \"" + (scratch_.bin() / "DATA.$I$").string() + "\"");
-  EXPECT_EQ(scratch_.read("bin/DATA.$O$"), kEarlier);
+  for (bool folder : {false, true}) {
+    // Missing, or a folder in its place (which opens on some systems but never reads).
+    if (folder) fs::create_directory(scratch_.bin() / "DATA.$I$");
+    const auto r = run();
+    EXPECT_EQ(r.status, 1);
+    expect_box(r, "Input data (file): Unable to read file \"" + (scratch_.bin() / "DATA.$I$").string() + "\"");
+    EXPECT_EQ(scratch_.read("bin/DATA.$O$"), kEarlier);
+  }
+}
+
+TEST_F(Lineprobe, LongProgramPathIsNotTruncated) {
+  // The Win32 build opens files through the ANSI calls, which stop at MAX_PATH (260).
+  if (!e2e::native()) GTEST_SKIP() << "paths beyond MAX_PATH need the wide long-path calls in platform/";
+  const fs::path deep = scratch_.root() / std::string(200, 'a') / std::string(120, 'b');
+  fs::create_directories(deep);
+  const fs::path exe = deep / exe_.filename();
+  fs::copy_file(exe_, exe);
+  e2e::write_file(deep / "DATA.$I$", kInput);
+  ASSERT_GT(exe.string().size(), 330u);
+  EXPECT_EQ(e2e::run(exe, {}, scratch_.root()).status, 0);
+  EXPECT_EQ(e2e::read_file(deep / "DATA.$O$"), kAnswers);
 }
 
 struct FailCase {
@@ -143,7 +169,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineprobeFails, ::testing::ValuesIn(kFailCases),
 TEST_F(Lineprobe, HugeCountFailsWithoutCrashOrSwap) {
   scratch_.write("bin/DATA.$I$", "2147483647\n0 0\n1 1\n");
   scratch_.write("bin/DATA.$O$", kEarlier);
+  // A sanitizer build refuses the 16 GiB arrays at once instead of poisoning them for
+  // minutes; other builds ignore the variable.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string saved = asan ? asan : "";
+  ::setenv("ASAN_OPTIONS", (saved + ":allocator_may_return_null=1:max_allocation_size_mb=4096").c_str(), 1);
   const auto r = run();
+  if (asan) ::setenv("ASAN_OPTIONS", saved.c_str(), 1);
+  else ::unsetenv("ASAN_OPTIONS");
   // Refused (1) or taken untouched and then short of records (2), depending on the machine.
   EXPECT_TRUE(r.status == 1 || r.status == 2) << r.status;
   EXPECT_EQ(scratch_.read("bin/DATA.$O$"), kEarlier);
