@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -67,7 +68,7 @@ inline Alignment make_alignment(int n, std::mt19937_64& rng) {
       covered += e.length;
     }
   }
-  double x = 0, y = 0, heading = 2 * M_PI * unit(rng);
+  double x = 0, y = 0, heading = 2 * std::numbers::pi * unit(rng);
   std::size_t e = 0;
   double start = 0;  // station where element e begins
   auto heading_at = [&](double s) {
