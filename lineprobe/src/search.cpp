@@ -16,8 +16,9 @@
 namespace {
 
 // Segments per leaf: small enough that a visited leaf is cheap, large enough to keep the
-// index a small fraction of the vertex arrays (about 48 bytes per 8 segments).
-constexpr int LEAF_SEGMENTS = 8;
+// index a small fraction of the vertex arrays (two 48-byte nodes per 16 segments, about
+// 6 bytes a vertex against the 16 of the coordinates). Timings vary little from 8 to 32.
+constexpr int LEAF_SEGMENTS = 16;
 
 // A run of segments [first, last) and the bounding box of its vertices first..last.
 // Nodes lie in pre-order, so vertex order is array order; skip is the index just past the
