@@ -33,6 +33,12 @@ void skip_space(InputCursor& in) {
   while (in.pos < in.text.size() && is_space(in.text[in.pos])) ++in.pos;
 }
 
+// An optional '+' or '-' at pos; true for '-'.
+bool take_sign(std::string_view text, std::size_t& pos) {
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) return text[pos++] == '-';
+  return false;
+}
+
 std::size_t skip_digits(std::string_view text, std::size_t pos) {
   while (pos < text.size() && is_digit(text[pos])) ++pos;
   return pos;
@@ -58,8 +64,7 @@ bool scan_int(InputCursor& in, int& value) {
   skip_space(in);
   const std::string_view t = in.text;
   std::size_t p = in.pos;
-  bool negative = false;
-  if (p < t.size() && (t[p] == '+' || t[p] == '-')) negative = t[p++] == '-';
+  const bool negative = take_sign(t, p);
   const std::size_t digits = p;
   p = skip_digits(t, p);
   in.pos = p;
@@ -79,8 +84,7 @@ bool scan_double(InputCursor& in, double& value) {
   skip_space(in);
   const std::string_view t = in.text;
   std::size_t p = in.pos;
-  bool negative = false;
-  if (p < t.size() && (t[p] == '+' || t[p] == '-')) negative = t[p++] == '-';
+  const bool negative = take_sign(t, p);
   const std::size_t mantissa = p;
   p = skip_digits(t, p);
   std::size_t digit_count = p - mantissa;
@@ -98,8 +102,7 @@ bool scan_double(InputCursor& in, double& value) {
   std::size_t number_end = mantissa_end;
   if (p < t.size() && (t[p] == 'e' || t[p] == 'E')) {
     ++p;
-    bool exponent_negative = false;
-    if (p < t.size() && (t[p] == '+' || t[p] == '-')) exponent_negative = t[p++] == '-';
+    const bool exponent_negative = take_sign(t, p);
     const std::size_t exponent_digits = p;
     p = skip_digits(t, p);
     if (p > exponent_digits) {

@@ -2,6 +2,9 @@
 // exit status out. The program comes from E2E_PROGRAM (and E2E_RUNNER, for wine).
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <iterator>
@@ -193,6 +196,32 @@ TEST_F(Lineprobe, UnwritableOutputIsAFailureAndLeavesNoFile) {
   EXPECT_TRUE(fs::is_directory(scratch_.bin() / "DATA.$O$"));
   EXPECT_EQ(scratch_.read("bin/DATA.$O$/keep"), "x");
   // The program, the input and the folder: no temporary file is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch_.bin()), fs::directory_iterator()), 3);
+}
+
+TEST_F(Lineprobe, FullDiskIsAFailureAndKeepsTheEarlierOutput) {
+  // A file size limit stands in for a full disk (root is bound by it too): the answers,
+  // 3 KB, cannot be written whole, while the box text still fits.
+  if (!e2e::native()) GTEST_SKIP() << "wine needs to write its own files";
+  std::string input = "2\n0 0\n1 0\n1000\n";
+  for (int k = 0; k < 1000; ++k) input += "5 5 6 6\n";
+  scratch_.write("bin/DATA.$I$", input);
+  scratch_.write("bin/DATA.$O$", kEarlier);
+
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 1024;
+  // The child inherits both: writes past the limit fail with EFBIG instead of a signal.
+  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const auto r = run();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous_handler);
+
+  EXPECT_EQ(r.status, 3);
+  expect_box(r, "Output data (file): Unable to write file \"" + (scratch_.bin() / "DATA.$O$").string() + "\"");
+  EXPECT_EQ(scratch_.read("bin/DATA.$O$"), kEarlier);
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch_.bin()), fs::directory_iterator()), 3);
 }
 
