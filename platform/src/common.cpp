@@ -1,5 +1,7 @@
 #include "platform/os.h"
 
+#include <cstdlib>
+
 namespace platform {
 
 int native_message_box(const std::string& text, const std::string& caption, unsigned style);
@@ -17,5 +19,7 @@ MessageBoxHook set_message_box_hook(MessageBoxHook hook) {
 int message_box(const std::string& text, const std::string& caption, unsigned style) {
   return hook_in_use ? hook_in_use(text, caption, style) : native_message_box(text, caption, style);
 }
+
+FileBytes::~FileBytes() { std::free(data); }
 
 }  // namespace platform

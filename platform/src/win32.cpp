@@ -1,8 +1,32 @@
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "platform/os.h"
 
 namespace platform {
+
+namespace {
+
+// The ANSI functions stop at MAX_PATH; the wide ones take long paths with the \\?\ prefix.
+std::wstring wide_path(const std::string& path) {
+  int n = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
+  // A full path (relative names resolved against the working folder, '/' turned into '\\')
+  // may carry the prefix.
+  DWORD need = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (need == 0) return wide;
+  std::wstring full(need, L'\0');
+  DWORD got = GetFullPathNameW(wide.c_str(), need, full.data(), nullptr);
+  if (got == 0 || got >= need) return wide;
+  full.resize(got);
+  const bool drive_absolute = full.size() > 2 && full[1] == L':' && full[2] == L'\\';
+  if (full.size() >= MAX_PATH - 12 && drive_absolute) full.insert(0, L"\\\\?\\");
+  return full;
+}
+
+}  // namespace
 
 std::string program_path() {
   // Grow the buffer until the whole path fits: no path is ever truncated.
@@ -37,13 +61,45 @@ std::string upper_ansi(std::string text) {
   return text;
 }
 
+ReadResult read_file(const std::string& path, FileBytes& bytes) {
+  HANDLE file = CreateFileW(wide_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return ReadResult::not_read;
+  ReadResult result = ReadResult::ok;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size)) result = ReadResult::not_read;
+  std::size_t capacity = result == ReadResult::ok && size.QuadPart > 0 ? static_cast<std::size_t>(size.QuadPart) + 1 : 4096;
+  while (result == ReadResult::ok) {
+    if (bytes.size == capacity || !bytes.data) {
+      const std::size_t grown = bytes.data ? capacity * 2 : capacity;
+      char* larger = grown >= capacity ? static_cast<char*>(std::realloc(bytes.data, grown)) : nullptr;
+      if (!larger) {
+        result = ReadResult::no_memory;
+        break;
+      }
+      bytes.data = larger;
+      capacity = grown;
+    }
+    const std::size_t room = capacity - bytes.size;
+    DWORD done = 0;
+    if (!ReadFile(file, bytes.data + bytes.size, room > 0x40000000 ? 0x40000000 : static_cast<DWORD>(room), &done, nullptr)) {
+      result = ReadResult::not_read;
+      break;
+    }
+    if (done == 0) break;
+    bytes.size += done;
+  }
+  CloseHandle(file);
+  return result;
+}
+
 WriteResult replace_file(const std::string& path, std::string_view data) {
   static unsigned counter = 0;
   std::string temp;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
     temp = path + ".tmp" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(counter++);
-    file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    file = CreateFileW(wide_path(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (file == INVALID_HANDLE_VALUE) return WriteResult::not_created;
@@ -60,9 +116,10 @@ WriteResult replace_file(const std::string& path, std::string_view data) {
   }
   if (written && !FlushFileBuffers(file)) written = false;
   if (!CloseHandle(file)) written = false;
-  if (written && MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  if (written && MoveFileExW(wide_path(temp).c_str(), wide_path(path).c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return WriteResult::ok;
-  DeleteFileA(temp.c_str());
+  DeleteFileW(wide_path(temp).c_str());
   return written ? WriteResult::not_created : WriteResult::not_written;
 }
 

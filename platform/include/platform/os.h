@@ -37,6 +37,22 @@ MessageBoxHook set_message_box_hook(MessageBoxHook hook);
 // locale mapping (Linux, multibyte-aware).
 std::string upper_ansi(std::string text);
 
+// The bytes of a whole file, in a heap buffer that can fail without an exception.
+struct FileBytes {
+  char* data = nullptr;
+  std::size_t size = 0;
+  FileBytes() = default;
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  ~FileBytes();
+  std::string_view view() const { return {data, size}; }
+};
+
+// Reads the whole file in one piece, sized from the file itself. not_read when it cannot be
+// opened or read (a folder included); no_memory when no buffer for it can be had.
+enum class ReadResult { ok, not_read, no_memory };
+ReadResult read_file(const std::string& path, FileBytes& bytes);
+
 // Writes data to a new file beside path and moves it over path only once it is
 // complete and closed, so that a failure leaves any earlier file as it was.
 enum class WriteResult { ok, not_created, not_written };
