@@ -412,9 +412,13 @@ class HDOptTest : public QObject {
     Press(2, 5);
     QCOMPARE(Grid()->Cell(2, 5), QStringLiteral("Off"));
     QCOMPARE(Grid()->Cell(2, 3), QStringLiteral("Off"));
+    // A press on the title row toggles it too, and makes nothing current.
+    QTest::mouseClick(Grid()->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(20, 9));
+    QCOMPARE(Grid()->Cell(2, 5), QStringLiteral("On"));
+    ExpectCurrent(2, 5);
     // A press on another column still toggles the current state cell, then moves.
     Press(0, 4);
-    QCOMPARE(Grid()->Cell(2, 5), QStringLiteral("On"));
+    QCOMPARE(Grid()->Cell(2, 5), QStringLiteral("Off"));
     ExpectCurrent(0, 4);
   }
 
