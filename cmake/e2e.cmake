@@ -10,7 +10,7 @@ function(add_e2e_tests test_target program)
     gtest_discover_tests(${test_target}
       TEST_PREFIX "wine.${program}."
       PROPERTIES
-        ENVIRONMENT "E2E_PROGRAM=${WINDOWS_PROGRAMS_DIR}/${program}.exe;E2E_RUNNER=wine;WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;DISPLAY="
+        ENVIRONMENT "E2E_PROGRAM=${WINDOWS_PROGRAMS_DIR}/${program}.exe"
         FIXTURES_REQUIRED wineprefix
         RESOURCE_LOCK wine
         LABELS wine)
@@ -20,7 +20,7 @@ endfunction()
 if(WINDOWS_PROGRAMS_DIR)
   # wine builds its prefix on first use; do it once, before the suites, not inside a test.
   add_test(NAME wineprefix_setup
-    COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all DISPLAY=
+    COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${WINDOWS_PROGRAMS_DIR}/../wineprefix WINEDEBUG=-all DISPLAY=
             wineboot --init)
   set_tests_properties(wineprefix_setup PROPERTIES FIXTURES_SETUP wineprefix TIMEOUT 300)
 endif()

@@ -18,13 +18,31 @@ namespace e2e {
 
 namespace {
 
+// A Windows program on this Linux host runs under wine unless E2E_RUNNER names another runner.
+bool windows_program() {
+  const char* p = std::getenv("E2E_PROGRAM");
+  return p && fs::path(p).extension() == ".exe";
+}
+
 std::vector<std::string> runner_words() {
   std::vector<std::string> words;
   if (const char* r = std::getenv("E2E_RUNNER")) {
     std::istringstream in(r);
     for (std::string w; in >> w;) words.push_back(w);
+  } else if (windows_program()) {
+    words.push_back("wine");
   }
   return words;
+}
+
+// Under wine: quiet, headless (a message box then fails at once, as on a locked desktop),
+// and in the prefix that the build prepared beside the Windows programs.
+std::vector<std::string> wine_environment() {
+  if (!windows_program()) return {};
+  std::vector<std::string> env = {"WINEDEBUG=-all", "DISPLAY="};
+  if (!std::getenv("WINEPREFIX"))
+    env.push_back("WINEPREFIX=" + (fs::path(std::getenv("E2E_PROGRAM")).parent_path().parent_path() / "wineprefix").string());
+  return env;
 }
 
 }  // namespace
@@ -89,9 +107,16 @@ Result run(const fs::path& exe, const std::vector<std::string>& args, const fs::
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
+  // Later entries win: the environment, then wine's settings, then the caller's.
   std::vector<std::string> env_store;
+  auto put = [&env_store](const std::string& entry) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(env_store, [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
+    env_store.push_back(entry);
+  };
   for (char** e = environ; *e; ++e) env_store.emplace_back(*e);
-  env_store.insert(env_store.end(), extra_env.begin(), extra_env.end());
+  for (const auto& e : wine_environment()) put(e);
+  for (const auto& e : extra_env) put(e);
   std::vector<char*> envp;
   for (auto& e : env_store) envp.push_back(e.data());
   envp.push_back(nullptr);

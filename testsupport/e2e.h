@@ -4,8 +4,9 @@
 //
 // The program under test comes from the environment, so that one case table serves the
 // Linux build and the Windows build under wine:
-//   E2E_PROGRAM  path of the built program (required)
-//   E2E_RUNNER   optional command that starts it (for instance "wine64")
+//   E2E_PROGRAM  path of the built program (required); a .exe runs under wine, headless,
+//                in the prefix BIN/../wineprefix
+//   E2E_RUNNER   optional command that starts it instead
 
 #include <filesystem>
 #include <string>
