@@ -39,13 +39,16 @@ std::vector<std::string> runner_words() {
 // and in the prefix that the build prepared beside the Windows programs.
 std::vector<std::string> wine_environment() {
   if (!windows_program()) return {};
-  std::vector<std::string> env = {"WINEDEBUG=-all", "DISPLAY="};
-  if (!std::getenv("WINEPREFIX"))
-    env.push_back("WINEPREFIX=" + (fs::path(std::getenv("E2E_PROGRAM")).parent_path().parent_path() / "wineprefix").string());
-  return env;
+  return {"WINEDEBUG=-all", "DISPLAY=", "WINEPREFIX=" + wine_prefix().string()};
 }
 
 }  // namespace
+
+fs::path wine_prefix() {
+  if (!windows_program()) return {};
+  if (const char* p = std::getenv("WINEPREFIX")) return p;
+  return fs::path(std::getenv("E2E_PROGRAM")).parent_path().parent_path() / "wineprefix";
+}
 
 bool native() { return runner_words().empty(); }
 

@@ -25,6 +25,9 @@ struct Result {
 // True when the program runs natively, so that its message box text can be read on stderr.
 bool native();
 
+// The wine prefix a Windows program runs in (empty for a native program).
+fs::path wine_prefix();
+
 // The built program named by E2E_PROGRAM.
 fs::path program();
 

@@ -117,8 +117,7 @@ TEST_F(Lineprobe, UnreadableInputShowsItsFullPath) {
 }
 
 TEST_F(Lineprobe, LongProgramPathIsNotTruncated) {
-  // The Win32 build opens files through the ANSI calls, which stop at MAX_PATH (260).
-  if (!e2e::native()) GTEST_SKIP() << "paths beyond MAX_PATH need the wide long-path calls in platform/";
+  // Beyond MAX_PATH (260) on Windows too: the files are opened through the long-path calls.
   const fs::path deep = scratch_.root() / std::string(200, 'a') / std::string(120, 'b');
   fs::create_directories(deep);
   const fs::path exe = deep / exe_.filename();

@@ -237,6 +237,20 @@ TEST_F(Mnlwriter, StartedThroughPathRegistersItsOwnFolder) {
             loader(seen_folder(scratch.bin()), "(P:LoadApplication \"PROFILE\" \"" + seen_folder(work) + "\" nil)"));
 }
 
+TEST_F(Mnlwriter, DriveRootWorkingFolderGetsNoSecondSlash) {
+  if (e2e::native()) GTEST_SKIP() << "drive letters exist only for the Windows program";
+  // Drive M: of the wine prefix is the working folder itself, so the program starts in M:\.
+  const fs::path drive = e2e::wine_prefix() / "dosdevices" / "m:";
+  fs::remove(drive);
+  fs::create_directory_symlink(fs::canonical(work), drive);
+  e2e::Result r = e2e::run(exe, {"Profile", "nil", ".mnl"}, work);
+  fs::remove(drive);
+
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(e2e::read_file(work / "Profile.mnl"),
+            loader(seen_folder(scratch.bin()), "(P:LoadApplication \"PROFILE\" \"M:/\" nil)"));
+}
+
 TEST_F(Mnlwriter, LongFoldersAreWrittenWhole) {
   if (!e2e::native()) GTEST_SKIP() << "Windows paths are shorter than these";
   // Both well past 2047 characters, yet within what the system lets a path be.
