@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <new>
@@ -25,23 +27,21 @@ std::string exchange_path(std::string_view program_path, std::string_view file_n
 
 namespace {
 
-// The white space of the C locale, which is what formatted input skips.
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// The white space of the C locale, which is what formatted input skips: ' ' and '\t' to '\r'.
+inline bool is_space(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') < 5; }
 
-void skip_space(InputCursor& in) {
-  while (in.pos < in.text.size() && is_space(in.text[in.pos])) ++in.pos;
+// The digit's value, or 10 and above for anything else.
+inline unsigned digit_of(char c) { return static_cast<unsigned char>(c - '0'); }
+
+inline const char* skip_space(const char* p, const char* end) {
+  while (p != end && is_space(*p)) ++p;
+  return p;
 }
 
-// An optional '+' or '-' at pos; true for '-'.
-bool take_sign(std::string_view text, std::size_t& pos) {
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) return text[pos++] == '-';
+// An optional '+' or '-' at p; true for '-'.
+inline bool take_sign(const char*& p, const char* end) {
+  if (p != end && (*p == '+' || *p == '-')) return *p++ == '-';
   return false;
-}
-
-std::size_t skip_digits(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && is_digit(text[pos])) ++pos;
-  return pos;
 }
 
 // from_chars reports a result beyond the double range without a value; strtod gives an
@@ -58,72 +58,131 @@ double out_of_range_value(std::string_view digits, long long exponent, bool nega
   return negative ? -magnitude : magnitude;
 }
 
-}  // namespace
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-bool scan_int(InputCursor& in, int& value) {
-  skip_space(in);
-  const std::string_view t = in.text;
-  std::size_t p = in.pos;
-  const bool negative = take_sign(t, p);
-  const std::size_t digits = p;
-  p = skip_digits(t, p);
-  in.pos = p;
-  if (p == digits) return false;
+// The one-operation path below is correctly rounded only when double arithmetic is done in
+// double, as SSE does; with excess precision (x87) every number goes to from_chars.
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+constexpr bool kDoubleArithmetic = true;
+#else
+constexpr bool kDoubleArithmetic = false;
+#endif
+
+// "%d" from p; returns where reading stops, sets ok when a number was converted.
+const char* scan_int_at(const char* p, const char* end, int& value, bool& ok) {
+  p = skip_space(p, end);
+  const bool negative = take_sign(p, end);
+  const char* const digits = p;
   // Accumulate towards the sign's side so that INT_MIN itself fits; clamp beyond.
   long long v = 0;
-  for (std::size_t i = digits; i < p; ++i) {
-    v = v * 10 + (t[i] - '0');
-    if (v > static_cast<long long>(INT_MAX) + 1) break;
+  for (unsigned d; p != end && (d = digit_of(*p)) < 10; ++p) {
+    if (v <= static_cast<long long>(INT_MAX) + 1) v = v * 10 + d;
   }
-  if (negative) v = -v;
-  value = static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
-  return true;
+  ok = p != digits;
+  if (ok) value = static_cast<int>(std::clamp<long long>(negative ? -v : v, INT_MIN, INT_MAX));
+  return p;
 }
 
-bool scan_double(InputCursor& in, double& value) {
-  skip_space(in);
-  const std::string_view t = in.text;
-  std::size_t p = in.pos;
-  const bool negative = take_sign(t, p);
-  const std::size_t mantissa = p;
-  p = skip_digits(t, p);
-  std::size_t digit_count = p - mantissa;
-  if (p < t.size() && t[p] == '.') {
-    const std::size_t fraction = ++p;
-    p = skip_digits(t, p);
-    digit_count += p - fraction;
+// "%lf" from p in one pass: the grammar is checked while up to 19 significant digits are
+// gathered. When they fit 53 bits and the power of ten is exact (|e| <= 22), one
+// multiplication or division in double is the correctly rounded result (Clinger); every
+// other number goes to from_chars, which is correctly rounded for all.
+const char* scan_double_at(const char* p, const char* end, double& value, bool& ok) {
+  p = skip_space(p, end);
+  const bool negative = take_sign(p, end);
+  const char* const mantissa = p;
+
+  std::uint64_t w = 0;          // the significant digits gathered
+  int significant = 0;          // digits in w from the first nonzero one on
+  bool exact = true;            // false once a digit did not fit in w
+  long long fraction = 0;       // fraction digits gathered into w: the exponent's offset
+  for (unsigned d; p != end && (d = digit_of(*p)) < 10; ++p) {
+    if (significant < 19) {
+      w = w * 10 + d;
+      significant += w != 0;
+    } else {
+      exact = false;
+    }
   }
-  const std::size_t mantissa_end = p;
+  std::size_t digit_count = static_cast<std::size_t>(p - mantissa);
+  if (p != end && *p == '.') {
+    const char* const first_fraction = ++p;
+    for (unsigned d; p != end && (d = digit_of(*p)) < 10; ++p) {
+      if (significant < 19) {
+        w = w * 10 + d;
+        significant += w != 0;
+        ++fraction;
+      } else {
+        exact = false;
+      }
+    }
+    digit_count += static_cast<std::size_t>(p - first_fraction);
+  }
+  const char* const mantissa_end = p;
   if (digit_count == 0) {
-    in.pos = p;
-    return false;
+    ok = false;
+    return p;
   }
+  ok = true;
+
+  // An "e" and its sign without a digit after them are taken up and ignored.
   long long exponent = 0;
-  std::size_t number_end = mantissa_end;
-  if (p < t.size() && (t[p] == 'e' || t[p] == 'E')) {
+  const char* number_end = mantissa_end;
+  if (p != end && (*p == 'e' || *p == 'E')) {
     ++p;
-    const bool exponent_negative = take_sign(t, p);
-    const std::size_t exponent_digits = p;
-    p = skip_digits(t, p);
-    if (p > exponent_digits) {
+    const bool exponent_negative = take_sign(p, end);
+    const char* const exponent_digits = p;
+    for (unsigned d; p != end && (d = digit_of(*p)) < 10; ++p) {
+      if (exponent < 1'000'000'000'000'000LL) exponent = exponent * 10 + d;
+    }
+    if (p != exponent_digits) {
       number_end = p;
-      for (std::size_t i = exponent_digits; i < p && exponent < 1'000'000'000'000'000LL; ++i)
-        exponent = exponent * 10 + (t[i] - '0');
       if (exponent_negative) exponent = -exponent;
     }
   }
-  in.pos = p;
+
+  if (kDoubleArithmetic && exact) {
+    const long long e = exponent - fraction;
+    if (w == 0) {
+      value = negative ? -0.0 : 0.0;
+      return p;
+    }
+    if (w <= (std::uint64_t{1} << 53) && e >= -22 && e <= 22) {
+      const double m = static_cast<double>(w);
+      const double magnitude = e < 0 ? m / kExactPowers[-e] : m * kExactPowers[e];
+      value = negative ? -magnitude : magnitude;
+      return p;
+    }
+  }
 
   // The sign is applied here: from_chars takes no '+', and the magnitude is the same.
   double magnitude = 0;
-  const char* first = t.data() + mantissa;
-  const auto [end, ec] = std::from_chars(first, t.data() + number_end, magnitude, std::chars_format::general);
+  const auto [stop, ec] = std::from_chars(mantissa, number_end, magnitude, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
-    value = out_of_range_value(t.substr(mantissa, mantissa_end - mantissa), exponent, negative);
-    return true;
+    value = out_of_range_value(std::string_view(mantissa, static_cast<std::size_t>(mantissa_end - mantissa)),
+                               exponent, negative);
+  } else {
+    value = negative ? -magnitude : magnitude;
   }
-  value = negative ? -magnitude : magnitude;
-  return true;
+  return p;
+}
+
+}  // namespace
+
+bool scan_int(InputCursor& in, int& value) {
+  const char* const begin = in.text.data();
+  bool ok = false;
+  in.pos = static_cast<std::size_t>(scan_int_at(begin + in.pos, begin + in.text.size(), value, ok) - begin);
+  return ok;
+}
+
+bool scan_double(InputCursor& in, double& value) {
+  const char* const begin = in.text.data();
+  bool ok = false;
+  in.pos = static_cast<std::size_t>(scan_double_at(begin + in.pos, begin + in.text.size(), value, ok) - begin);
+  return ok;
 }
 
 std::string format_answers(const int* answers, std::size_t count) {
@@ -151,25 +210,33 @@ std::unique_ptr<T[]> take_array(int count) {
 }  // namespace
 
 int run_lineprobe(std::string_view input, std::string& output) {
-  InputCursor in{input};
+  // Numbers go straight into the arrays; the place in the text stays in a local.
+  const char* p = input.data();
+  const char* const end = p + input.size();
+  bool ok = false;
 
   int n = 0;  // a count that cannot be read stays 0
-  scan_int(in, n);
+  p = scan_int_at(p, end, n, ok);
   std::unique_ptr<double[]> xs = take_array<double>(n);
   std::unique_ptr<double[]> ys = take_array<double>(n);
   if (!xs || !ys) return RESULT_MEMORY;
   for (int i = 0; i < n; ++i) {
-    if (!scan_double(in, xs[i]) || !scan_double(in, ys[i])) return RESULT_DATA;
+    p = scan_double_at(p, end, xs[i], ok);
+    if (!ok) return RESULT_DATA;
+    p = scan_double_at(p, end, ys[i], ok);
+    if (!ok) return RESULT_DATA;
   }
 
   int m = 0;
-  scan_int(in, m);
+  p = scan_int_at(p, end, m, ok);
   std::unique_ptr<SectionLine[]> sections = take_array<SectionLine>(m);
   if (!sections) return RESULT_MEMORY;
   for (int k = 0; k < m; ++k) {
     SectionLine& s = sections[k];
-    if (!scan_double(in, s.x1) || !scan_double(in, s.y1) || !scan_double(in, s.x2) || !scan_double(in, s.y2))
-      return RESULT_DATA;
+    for (double* field : {&s.x1, &s.y1, &s.x2, &s.y2}) {
+      p = scan_double_at(p, end, *field, ok);
+      if (!ok) return RESULT_DATA;
+    }
   }
   // Anything after the last record is not read.
 

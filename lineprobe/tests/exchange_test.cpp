@@ -2,7 +2,11 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -123,6 +127,87 @@ TEST(ScanAgainstCLibrary, AgreesOnRandomText) {
       ASSERT_EQ(actual_i, expected_i) << '"' << text << '"';
       ASSERT_EQ(in_int.pos, static_cast<std::size_t>(used)) << '"' << text << '"';
     }
+  }
+}
+
+// Numbers shaped like those the file holds, and like those that sit on the edges of the
+// one-operation path: survey coordinates, more than 19 digits, exponents near the limits of
+// the range, subnormals, signed zeros, a point with digits on one side only. The value must
+// be the very same double as the C library's correctly rounded one, sign of zero included.
+std::string number_text(std::mt19937_64& rng) {
+  auto below = [&](std::uint64_t n) { return static_cast<int>(rng() % n); };
+  auto digits = [&](int count) {
+    std::string d;
+    for (int k = 0; k < count; ++k) d += static_cast<char>('0' + below(10));
+    return d;
+  };
+  const char* const signs[] = {"", "", "-", "+"};
+  std::string text = signs[below(4)];
+  switch (below(8)) {
+    case 0:  // a coordinate as a survey hands it over
+      text += std::to_string(100000 + below(9000000)) + "." + digits(1 + below(4));
+      break;
+    case 1:  // long digit strings, the point anywhere or nowhere
+    {
+      std::string d = digits(15 + below(30));
+      if (below(3) != 0) d.insert(static_cast<std::size_t>(below(static_cast<std::uint64_t>(d.size()) + 1)), ".");
+      text += d == "." ? "0" : d;
+      break;
+    }
+    case 2:  // exponents near overflow and underflow
+      text += digits(1 + below(3)) + "." + digits(below(18)) + (below(2) ? "e" : "E") +
+              (below(2) ? "-" : "+") + std::to_string(290 + below(40));
+      break;
+    case 3:  // the edge of the exact powers and of 53 bits
+      text += std::to_string(rng() >> below(24)) + "e" + std::to_string(below(50) - 25);
+      break;
+    case 4:  // zeros in every spelling
+    {
+      const char* const zeros[] = {"0", "0.", ".0", "00.000", "0e999999", "0.0e-999999", "0000000000000000000000"};
+      text += zeros[below(7)];
+      break;
+    }
+    case 5:  // a point with digits on one side only
+      text += below(2) ? "." + digits(1 + below(20)) : digits(1 + below(20)) + ".";
+      break;
+    case 6:  // leading zeros in front of up to 19 significant digits
+      text += std::string(static_cast<std::size_t>(below(25)), '0') + "." + std::string(static_cast<std::size_t>(below(25)), '0') +
+              digits(1 + below(19)) + "e" + std::to_string(below(700) - 350);
+      break;
+    default:  // short plain numbers
+      text += digits(1 + below(8)) + (below(2) ? "." + digits(below(8)) : "");
+      break;
+  }
+  // (No "x": the C library reads "0x" as the start of a hexadecimal number, which the file never holds.)
+  const char* const after[] = {"", " ", "\r\n", "e", "E+", ",5", "/", ".5"};
+  return text + after[below(8)];
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(ScanAgainstCLibrary, GivesTheCorrectlyRoundedDoubleOfEveryNumberShape) {
+  static const char* const fixed[] = {
+      "4512345.678 5423456.789", "9007199254740992", "9007199254740993", "9007199254740993.0",
+      "1e22", "1e23", "123456789e-22", "1234567890123456789", "12345678901234567890",
+      "0.1", "0.30000000000000004", "2.2250738585072011e-308", "2.2250738585072014e-308",
+      "4.9406564584124654e-324", "2.4703282292062327e-324", "2.4703282292062328e-324",
+      "1.7976931348623157e308", "1.7976931348623158e308", "1.7976931348623159e308",
+      "-0", "-0.0e5", ".5", "5.", "-.5e-1", "1e-22", "9007199254740991e-22", "9007199254740991e22",
+  };
+  std::mt19937_64 rng(20240601);
+  for (int i = 0; i < 200000; ++i) {
+    const std::string text = i < static_cast<int>(std::size(fixed)) ? fixed[i] : number_text(rng);
+    double expected = 99;
+    int used = -1;
+    const bool c_ok = std::sscanf(text.c_str(), "%lf%n", &expected, &used) == 1;
+    InputCursor in{text};
+    double actual = 99;
+    ASSERT_EQ(scan_double(in, actual), c_ok) << '"' << text << '"';
+    if (!c_ok) continue;
+    ASSERT_TRUE(same_bits(actual, expected)) << '"' << text << "\" gave " << actual << ", C library " << expected;
+    ASSERT_EQ(in.pos, static_cast<std::size_t>(used)) << '"' << text << '"';
+    // strtod rounds the same text on its own path.
+    ASSERT_TRUE(same_bits(actual, std::strtod(text.c_str(), nullptr))) << '"' << text << '"';
   }
 }
 #endif
