@@ -1,11 +1,13 @@
 #include "exchange.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -70,6 +72,59 @@ constexpr bool kDoubleArithmetic = true;
 constexpr bool kDoubleArithmetic = false;
 #endif
 
+// Eight bytes of text as one little-endian word: the first character in the lowest byte.
+inline std::uint64_t load8(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+
+// How many of the word's characters, from the first on, are digits (0 to 8). A byte is a
+// digit when its high nibble is 3 both before and after adding 6; a carry out of a byte
+// only reaches later bytes, which are behind the first non-digit anyway.
+inline int leading_digits(std::uint64_t v) {
+  const std::uint64_t high = 0xF0F0F0F0F0F0F0F0;
+  const std::uint64_t t = ((v & high) | (((v + 0x0606060606060606) & high) >> 4)) ^ 0x3333333333333333;
+  return t == 0 ? 8 : __builtin_ctzll(t) / 8;
+}
+
+// The value of the word's first count digits (1 to 7), three multiplications in all.
+inline std::uint64_t digits_value(std::uint64_t v, int count) {
+  v = (v - 0x3030303030303030) << (8 * (8 - count));  // leading zeros in front
+  v = v * 10 + (v >> 8);
+  return (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+          (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
+}
+
+constexpr std::uint64_t kIntPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+// The common number of the file, a few digits with a short fraction and no exponent, read
+// a word at a time: up to 7 digits before the point and up to 7 after it, at least 16
+// bytes before the end. Its digits then fit 53 bits and one division rounds it correctly.
+// Returns nullptr for anything else, which the full scanner takes from the start.
+inline const char* scan_short_number(const char* p, const char* end, double& magnitude) {
+  if (end - p < 16) return nullptr;
+  std::uint64_t v = load8(p);
+  const int whole = leading_digits(v);
+  if (whole == 8) return nullptr;
+  std::uint64_t w = whole ? digits_value(v, whole) : 0;
+  p += whole;
+  int fraction = 0;
+  if (*p == '.') {
+    ++p;
+    if (end - p < 8) return nullptr;
+    v = load8(p);
+    fraction = leading_digits(v);
+    if (fraction == 8) return nullptr;
+    if (fraction) w = w * kIntPowers[fraction] + digits_value(v, fraction);
+    p += fraction;
+  }
+  if (whole + fraction == 0 || *p == 'e' || *p == 'E') return nullptr;
+  magnitude = static_cast<double>(w) / kExactPowers[fraction];
+  return p;
+}
+
 // "%d" from p; returns where reading stops, sets ok when a number was converted.
 const char* scan_int_at(const char* p, const char* end, int& value, bool& ok) {
   p = skip_space(p, end);
@@ -93,6 +148,15 @@ const char* scan_double_at(const char* p, const char* end, double& value, bool& 
   p = skip_space(p, end);
   const bool negative = take_sign(p, end);
   const char* const mantissa = p;
+
+  if (kDoubleArithmetic) {
+    double magnitude;
+    if (const char* const after = scan_short_number(p, end, magnitude)) {
+      ok = true;
+      value = negative ? -magnitude : magnitude;
+      return after;
+    }
+  }
 
   std::uint64_t w = 0;          // the significant digits gathered
   int significant = 0;          // digits in w from the first nonzero one on

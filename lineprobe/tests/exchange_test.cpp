@@ -96,6 +96,9 @@ TEST(ScanInt, ReadsLikePercentD) {
 }
 
 #ifdef __GLIBC__
+// Text behind a number: the scanner reads words of eight bytes only with 16 bytes left.
+const std::string kRoomBehind = std::string(16, ' ') + "7";
+
 // The C library's own "%lf" and "%d" are the reference: over random strings of the
 // characters that numbers are made of, both agree on success, value and the place where
 // reading stops. (Hex, "inf" and "nan" are left out on purpose: the file never holds them.)
@@ -108,24 +111,27 @@ TEST(ScanAgainstCLibrary, AgreesOnRandomText) {
     std::string text;
     for (int k = length(rng); k > 0; --k) text += alphabet[pick(rng)];
 
-    double expected_d = 99, actual_d = 99;
-    int used = -1;
-    const bool c_ok = std::sscanf(text.c_str(), "%lf%n", &expected_d, &used) == 1;
-    InputCursor in{text};
-    ASSERT_EQ(scan_double(in, actual_d), c_ok) << '"' << text << '"';
-    if (c_ok) {
-      ASSERT_EQ(actual_d, expected_d) << '"' << text << '"';
-      ASSERT_EQ(in.pos, static_cast<std::size_t>(used)) << '"' << text << '"';
-    }
+    // Alone, and with room behind it for the scanner's word-at-a-time path.
+    for (const std::string& probe : {text, text + kRoomBehind}) {
+      double expected_d = 99, actual_d = 99;
+      int used = -1;
+      const bool c_ok = std::sscanf(probe.c_str(), "%lf%n", &expected_d, &used) == 1;
+      InputCursor in{probe};
+      ASSERT_EQ(scan_double(in, actual_d), c_ok) << '"' << probe << '"';
+      if (c_ok) {
+        ASSERT_EQ(actual_d, expected_d) << '"' << probe << '"';
+        ASSERT_EQ(in.pos, static_cast<std::size_t>(used)) << '"' << probe << '"';
+      }
 
-    int expected_i = 99, actual_i = 99;
-    used = -1;
-    const bool c_int_ok = std::sscanf(text.c_str(), "%d%n", &expected_i, &used) == 1;
-    InputCursor in_int{text};
-    ASSERT_EQ(scan_int(in_int, actual_i), c_int_ok) << '"' << text << '"';
-    if (c_int_ok) {
-      ASSERT_EQ(actual_i, expected_i) << '"' << text << '"';
-      ASSERT_EQ(in_int.pos, static_cast<std::size_t>(used)) << '"' << text << '"';
+      int expected_i = 99, actual_i = 99;
+      used = -1;
+      const bool c_int_ok = std::sscanf(probe.c_str(), "%d%n", &expected_i, &used) == 1;
+      InputCursor in_int{probe};
+      ASSERT_EQ(scan_int(in_int, actual_i), c_int_ok) << '"' << probe << '"';
+      if (c_int_ok) {
+        ASSERT_EQ(actual_i, expected_i) << '"' << probe << '"';
+        ASSERT_EQ(in_int.pos, static_cast<std::size_t>(used)) << '"' << probe << '"';
+      }
     }
   }
 }
@@ -195,19 +201,21 @@ TEST(ScanAgainstCLibrary, GivesTheCorrectlyRoundedDoubleOfEveryNumberShape) {
       "-0", "-0.0e5", ".5", "5.", "-.5e-1", "1e-22", "9007199254740991e-22", "9007199254740991e22",
   };
   std::mt19937_64 rng(20240601);
-  for (int i = 0; i < 200000; ++i) {
-    const std::string text = i < static_cast<int>(std::size(fixed)) ? fixed[i] : number_text(rng);
-    double expected = 99;
-    int used = -1;
-    const bool c_ok = std::sscanf(text.c_str(), "%lf%n", &expected, &used) == 1;
-    InputCursor in{text};
-    double actual = 99;
-    ASSERT_EQ(scan_double(in, actual), c_ok) << '"' << text << '"';
-    if (!c_ok) continue;
-    ASSERT_TRUE(same_bits(actual, expected)) << '"' << text << "\" gave " << actual << ", C library " << expected;
-    ASSERT_EQ(in.pos, static_cast<std::size_t>(used)) << '"' << text << '"';
-    // strtod rounds the same text on its own path.
-    ASSERT_TRUE(same_bits(actual, std::strtod(text.c_str(), nullptr))) << '"' << text << '"';
+  for (int i = 0; i < 100000; ++i) {
+    const std::string number = i < static_cast<int>(std::size(fixed)) ? fixed[i] : number_text(rng);
+    for (const std::string& text : {number, number + kRoomBehind}) {
+      double expected = 99;
+      int used = -1;
+      const bool c_ok = std::sscanf(text.c_str(), "%lf%n", &expected, &used) == 1;
+      InputCursor in{text};
+      double actual = 99;
+      ASSERT_EQ(scan_double(in, actual), c_ok) << '"' << text << '"';
+      if (!c_ok) continue;
+      ASSERT_TRUE(same_bits(actual, expected)) << '"' << text << "\" gave " << actual << ", C library " << expected;
+      ASSERT_EQ(in.pos, static_cast<std::size_t>(used)) << '"' << text << '"';
+      // strtod rounds the same text on its own path.
+      ASSERT_TRUE(same_bits(actual, std::strtod(text.c_str(), nullptr))) << '"' << text << '"';
+    }
   }
 }
 #endif
