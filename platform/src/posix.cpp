@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/os.h"
+#include "read_loop.h"
 
 namespace platform {
 
@@ -65,26 +66,14 @@ ReadResult read_file(const std::string& path, FileBytes& bytes) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ReadResult::not_read;
   struct stat st {};
-  ReadResult result = ReadResult::ok;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) result = ReadResult::not_read;
-  // Size the buffer from the file; a file that grows meanwhile doubles it as it goes.
-  std::size_t capacity = result == ReadResult::ok && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
-  while (result == ReadResult::ok) {
-    if (bytes.size == capacity || !bytes.data) {
-      const std::size_t grown = bytes.data ? capacity * 2 : capacity;
-      char* larger = grown >= capacity ? static_cast<char*>(std::realloc(bytes.data, grown)) : nullptr;
-      if (!larger) {
-        result = ReadResult::no_memory;
-        break;
-      }
-      bytes.data = larger;
-      capacity = grown;
-    }
-    ssize_t n = ::read(fd, bytes.data + bytes.size, capacity - bytes.size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) result = ReadResult::not_read;
-    if (n <= 0) break;
-    bytes.size += static_cast<std::size_t>(n);
+  ReadResult result = ReadResult::not_read;
+  if (::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) {
+    result = read_into(bytes, static_cast<std::size_t>(st.st_size), [fd](char* into, std::size_t room) {
+      ssize_t n;
+      do n = ::read(fd, into, room);
+      while (n < 0 && errno == EINTR);
+      return static_cast<long long>(n);
+    });
   }
   ::close(fd);
   return result;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/os.h"
+#include "read_loop.h"
 
 namespace platform {
 
@@ -65,29 +66,14 @@ ReadResult read_file(const std::string& path, FileBytes& bytes) {
   HANDLE file = CreateFileW(wide_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return ReadResult::not_read;
-  ReadResult result = ReadResult::ok;
+  ReadResult result = ReadResult::not_read;
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size)) result = ReadResult::not_read;
-  std::size_t capacity = result == ReadResult::ok && size.QuadPart > 0 ? static_cast<std::size_t>(size.QuadPart) + 1 : 4096;
-  while (result == ReadResult::ok) {
-    if (bytes.size == capacity || !bytes.data) {
-      const std::size_t grown = bytes.data ? capacity * 2 : capacity;
-      char* larger = grown >= capacity ? static_cast<char*>(std::realloc(bytes.data, grown)) : nullptr;
-      if (!larger) {
-        result = ReadResult::no_memory;
-        break;
-      }
-      bytes.data = larger;
-      capacity = grown;
-    }
-    const std::size_t room = capacity - bytes.size;
-    DWORD done = 0;
-    if (!ReadFile(file, bytes.data + bytes.size, room > 0x40000000 ? 0x40000000 : static_cast<DWORD>(room), &done, nullptr)) {
-      result = ReadResult::not_read;
-      break;
-    }
-    if (done == 0) break;
-    bytes.size += done;
+  if (GetFileSizeEx(file, &size)) {
+    result = read_into(bytes, static_cast<std::size_t>(size.QuadPart), [file](char* into, std::size_t room) {
+      DWORD done = 0;
+      if (!ReadFile(file, into, room > 0x40000000 ? 0x40000000 : static_cast<DWORD>(room), &done, nullptr)) return -1LL;
+      return static_cast<long long>(done);
+    });
   }
   CloseHandle(file);
   return result;
