@@ -251,6 +251,9 @@ bool scan_double(InputCursor& in, double& value) {
 
 std::string format_answers(const int* answers, std::size_t count) {
   std::string line = "'(";
+  // Room for the longest answers at once: the text is never copied while it grows, and
+  // pages that the answers do not reach are never touched.
+  line.reserve(2 + count * 12 + 3);
   char digits[16];
   for (std::size_t k = 0; k < count; ++k) {
     const auto result = std::to_chars(digits, digits + sizeof digits, answers[k]);
