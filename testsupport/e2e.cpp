@@ -1,6 +1,7 @@
 #include "e2e.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,6 +89,18 @@ void Scratch::write(const fs::path& relative, const std::string& bytes) const {
 std::string Scratch::read(const fs::path& relative) const { return read_file(root_ / relative); }
 
 bool Scratch::exists(const fs::path& relative) const { return fs::exists(root_ / relative); }
+
+Result run_unprivileged(const fs::path& exe, const std::vector<std::string>& args, const fs::path& cwd,
+                        const std::vector<std::string>& extra_env) {
+  if (!native()) throw std::runtime_error("run_unprivileged needs a native program");
+  if (::geteuid() != 0) return run(exe, args, cwd, extra_env);
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) throw std::runtime_error("no user nobody to run as");
+  std::vector<std::string> words = {"--reuid=" + std::to_string(nobody->pw_uid),
+                                    "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", exe.string()};
+  words.insert(words.end(), args.begin(), args.end());
+  return run("setpriv", words, cwd, extra_env);
+}
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

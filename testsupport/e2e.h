@@ -57,6 +57,12 @@ class Scratch {
 Result run(const fs::path& exe, const std::vector<std::string>& args, const fs::path& cwd,
            const std::vector<std::string>& extra_env = {});
 
+// As run, but as a user without rights of its own: "nobody" (through setpriv) when the tests
+// run as root, whom permission bits do not bind; otherwise this user. Native programs only:
+// throws for a program that needs a runner.
+Result run_unprivileged(const fs::path& exe, const std::vector<std::string>& args, const fs::path& cwd,
+                        const std::vector<std::string>& extra_env = {});
+
 // Files as bytes, for comparisons that must hold byte for byte.
 std::string read_file(const fs::path& path);
 void write_file(const fs::path& path, const std::string& bytes);
