@@ -86,7 +86,7 @@ inline std::uint64_t load8(const char* p) {
 inline int leading_digits(std::uint64_t v) {
   const std::uint64_t high = 0xF0F0F0F0F0F0F0F0;
   const std::uint64_t t = ((v & high) | (((v + 0x0606060606060606) & high) >> 4)) ^ 0x3333333333333333;
-  return t == 0 ? 8 : __builtin_ctzll(t) / 8;
+  return std::countr_zero(t) / 8;  // 64 / 8 when all are digits
 }
 
 // The value of the word's first count digits (1 to 7), three multiplications in all.

@@ -35,7 +35,9 @@ TEST(ExchangePath, AddsNoSeparator) {
   EXPECT_EQ(exchange_path("C:\\Add-on\\bin/lineprobe.exe", INPUT_FILE_NAME), "C:\\Add-on\\bin/DATA.$I$");
   EXPECT_EQ(exchange_path("/a/b/lineprobe", OUTPUT_FILE_NAME), "/a/b/DATA.$O$");
   // No length limit: a path far longer than 255 characters comes back whole.
-  const std::string deep = "/" + std::string(300, 'd') + "/" + std::string(300, 'e') + "/lineprobe";
+  // Appended: g++ 12 at -O3 warns falsely (-Wrestrict) on "/" + std::string.
+  std::string deep(1, '/');
+  deep.append(300, 'd').append(1, '/').append(300, 'e').append("/lineprobe");
   EXPECT_EQ(exchange_path(deep, INPUT_FILE_NAME), deep.substr(0, deep.size() - 9) + "DATA.$I$");
 }
 
@@ -142,30 +144,39 @@ TEST(ScanAgainstCLibrary, AgreesOnRandomText) {
 // be the very same double as the C library's correctly rounded one, sign of zero included.
 std::string number_text(std::mt19937_64& rng) {
   auto below = [&](std::uint64_t n) { return static_cast<int>(rng() % n); };
-  auto digits = [&](int count) {
-    std::string d;
-    for (int k = 0; k < count; ++k) d += static_cast<char>('0' + below(10));
-    return d;
-  };
   const char* const signs[] = {"", "", "-", "+"};
   std::string text = signs[below(4)];
+  // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on "." + std::string.
+  auto add_digits = [&](int count) {
+    for (int k = 0; k < count; ++k) text += static_cast<char>('0' + below(10));
+  };
+  auto add_zeros = [&](int count) { text.append(static_cast<std::size_t>(count), '0'); };
   switch (below(8)) {
     case 0:  // a coordinate as a survey hands it over
-      text += std::to_string(100000 + below(9000000)) + "." + digits(1 + below(4));
+      text += std::to_string(100000 + below(9000000));
+      text += '.';
+      add_digits(1 + below(4));
       break;
     case 1:  // long digit strings, the point anywhere or nowhere
     {
-      std::string d = digits(15 + below(30));
-      if (below(3) != 0) d.insert(static_cast<std::size_t>(below(static_cast<std::uint64_t>(d.size()) + 1)), ".");
-      text += d == "." ? "0" : d;
+      const std::size_t first = text.size();
+      const int count = 15 + below(30);
+      add_digits(count);
+      if (below(3) != 0) text.insert(first + static_cast<std::size_t>(below(static_cast<std::uint64_t>(count) + 1)), 1, '.');
       break;
     }
     case 2:  // exponents near overflow and underflow
-      text += digits(1 + below(3)) + "." + digits(below(18)) + (below(2) ? "e" : "E") +
-              (below(2) ? "-" : "+") + std::to_string(290 + below(40));
+      add_digits(1 + below(3));
+      text += '.';
+      add_digits(below(18));
+      text += below(2) ? "e" : "E";
+      text += below(2) ? "-" : "+";
+      text += std::to_string(290 + below(40));
       break;
     case 3:  // the edge of the exact powers and of 53 bits
-      text += std::to_string(rng() >> below(24)) + "e" + std::to_string(below(50) - 25);
+      text += std::to_string(rng() >> below(24));
+      text += 'e';
+      text += std::to_string(below(50) - 25);
       break;
     case 4:  // zeros in every spelling
     {
@@ -174,19 +185,34 @@ std::string number_text(std::mt19937_64& rng) {
       break;
     }
     case 5:  // a point with digits on one side only
-      text += below(2) ? "." + digits(1 + below(20)) : digits(1 + below(20)) + ".";
+      if (below(2)) {
+        text += '.';
+        add_digits(1 + below(20));
+      } else {
+        add_digits(1 + below(20));
+        text += '.';
+      }
       break;
     case 6:  // leading zeros in front of up to 19 significant digits
-      text += std::string(static_cast<std::size_t>(below(25)), '0') + "." + std::string(static_cast<std::size_t>(below(25)), '0') +
-              digits(1 + below(19)) + "e" + std::to_string(below(700) - 350);
+      add_zeros(below(25));
+      text += '.';
+      add_zeros(below(25));
+      add_digits(1 + below(19));
+      text += 'e';
+      text += std::to_string(below(700) - 350);
       break;
     default:  // short plain numbers
-      text += digits(1 + below(8)) + (below(2) ? "." + digits(below(8)) : "");
+      add_digits(1 + below(8));
+      if (below(2)) {
+        text += '.';
+        add_digits(below(8));
+      }
       break;
   }
   // (No "x": the C library reads "0x" as the start of a hexadecimal number, which the file never holds.)
   const char* const after[] = {"", " ", "\r\n", "e", "E+", ",5", "/", ".5"};
-  return text + after[below(8)];
+  text += after[below(8)];
+  return text;
 }
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
