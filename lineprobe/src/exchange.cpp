@@ -1,5 +1,7 @@
 #include "exchange.h"
 
+#include "platform/os.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -271,7 +273,10 @@ namespace {
 template <typename T>
 std::unique_ptr<T[]> take_array(int count) {
   if (count <= 0) return nullptr;
-  return std::unique_ptr<T[]>(new (std::nothrow) T[static_cast<std::size_t>(count)]);
+  const std::size_t size = static_cast<std::size_t>(count);
+  std::unique_ptr<T[]> array(new (std::nothrow) T[size]);
+  if (array) platform::prefer_huge_pages(array.get(), size * sizeof(T));
+  return array;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +62,14 @@ std::string upper_ansi(std::string text) {
     p += n;
   }
   return out;
+}
+
+void prefer_huge_pages(void* data, std::size_t size) {
+  // Only the whole 2 MiB pages inside the block; the advice is a hint, its failure harmless.
+  constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
+  const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+  const std::uintptr_t stop = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge - 1);
+  if (stop > start) ::madvise(reinterpret_cast<void*>(start), stop - start, MADV_HUGEPAGE);
 }
 
 ReadResult read_file(const std::string& path, FileBytes& bytes) {

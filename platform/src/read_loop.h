@@ -20,6 +20,7 @@ ReadResult read_into(FileBytes& bytes, std::size_t size_hint, ReadChunk read_chu
       if (!larger) return ReadResult::no_memory;
       bytes.data = larger;
       capacity = grown;
+      prefer_huge_pages(bytes.data, capacity);
     }
     const long long n = read_chunk(bytes.data + bytes.size, capacity - bytes.size);
     if (n < 0) return ReadResult::not_read;

@@ -37,6 +37,10 @@ MessageBoxHook set_message_box_hook(MessageBoxHook hook);
 // locale mapping (Linux, multibyte-aware).
 std::string upper_ansi(std::string text);
 
+// Asks the system to back a large block with huge pages where it can (Linux), so that filling
+// it does not fault in one small page at a time. Touches no memory; a no-op elsewhere.
+void prefer_huge_pages(void* data, std::size_t size);
+
 // The bytes of a whole file, in a heap buffer that can fail without an exception.
 struct FileBytes {
   char* data = nullptr;
