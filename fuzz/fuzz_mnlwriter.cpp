@@ -107,10 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pos = scan_string(lines[11], pos, contents);
   if (contents != working) fail("working folder not read back whole");
   expect(lines[11], pos, " ");
-  // Then the value, a LISP expression by its role, and the closing ')'. Written as passed
-  // where it holds no line break.
-  const std::string_view tail = lines[11].substr(pos);
-  if (tail.empty() || tail.back() != ')') fail("line 12 does not end with )");
-  if (args[3].find_first_of("\r\n") == std::string::npos && tail != args[3] + ")") fail("value not written as passed");
+  // Then the value, a LISP expression by its role, and the closing ')': written as passed,
+  // but for line breaks, which become blanks so that the loader keeps its lines.
+  std::string value = args[3];
+  for (char& c : value)
+    if (c == '\r' || c == '\n') c = ' ';
+  if (lines[11].substr(pos) != value + ")") fail("value not written as passed");
   return 0;
 }

@@ -11,6 +11,14 @@ std::string forward_slashes(std::string text) {
   return text;
 }
 
+// Outside its strings a LISP reader takes a line break as a blank; the loader keeps its 13 lines.
+std::string one_line(std::string_view value) {
+  std::string text(value);
+  std::replace(text.begin(), text.end(), '\r', ' ');
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
 }  // namespace
 
 std::string working_folder(std::string_view current) {
@@ -29,8 +37,15 @@ std::string lisp_string(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
+    // A line break would end the loader's line: written as the reader's escapes instead.
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
   }
   return out;
 }
@@ -50,7 +65,7 @@ std::string loader_text(std::string_view program_folder, std::string_view upper_
       "  )",
       ")",
       "(P:LoadApplication \"" + lisp_string(upper_name) + "\" \"" + lisp_string(working_folder) + "\" " +
-          std::string(value) + ")",
+          one_line(value) + ")",
       "(princ)",
   };
   // The host reads Windows text: CR LF between lines, none after the last.

@@ -19,7 +19,8 @@ std::string working_folder(std::string_view current);
 // Nothing when argument 0 holds no separator: the caller must find the folder another way.
 std::optional<std::string> program_folder(std::string_view argument0, char separator);
 
-// The contents of a LISP string holding text: '"' and '\' each get a '\' in front.
+// The contents of a LISP string holding text: '"' and '\' each get a '\' in front, and CR
+// and LF become the reader's escapes \r and \n, so the loader keeps its 13 lines.
 std::string lisp_string(std::string_view text);
 
 // The 13-line loader: CR LF after lines 1 to 12, nothing after "(princ)". The folders and

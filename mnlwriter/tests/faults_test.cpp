@@ -1,5 +1,5 @@
 // Faults injected around an mnlwriter run: a working folder the program may not write, a
-// folder where the loader should go, a full disk with no earlier loader. Each ends with
+// loader it may not write, a folder where the loader should go, a full disk with no earlier loader. Each ends with
 // status 3 and "Cannot create MNL file!", and the folder holds what it held before.
 
 #include <gtest/gtest.h>
@@ -51,6 +51,16 @@ TEST_F(MnlwriterFaults, ReadOnlyWorkingFolderKeepsTheOldLoader) {
   e2e::write_file(work / "Profile.mnl", "old loader\r\n");
   fs::permissions(work, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
+  const auto before = contents(work);
+  expect_failed(e2e::run_unprivileged(exe, PROFILE, work), before);
+}
+
+TEST_F(MnlwriterFaults, ReadOnlyLoaderInAWritableFolderIsKept) {
+  // Replacing goes through the folder; a loader its user may not write must stay all the same.
+  if (!e2e::native()) GTEST_SKIP() << "wine runs as this user, whom the permission bits do not bind when root";
+  e2e::write_file(work / "Profile.mnl", "old loader\r\n");
+  fs::permissions(work / "Profile.mnl", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(work, fs::perms::all);
   const auto before = contents(work);
   expect_failed(e2e::run_unprivileged(exe, PROFILE, work), before);
 }

@@ -73,6 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"ValueWrittenAsIs", "/b/", "N", "/w/", "\"a\\b\" (x)",
                  "        (list \"COMMON\" \"/b/\")",
                  "(P:LoadApplication \"N\" \"/w/\" \"a\\b\" (x))"},
+        LineCase{"LineBreaksKeepThirteenLines", "/a\nb/", "N\rM", "/w\r\n/", "(x\r\ny)",
+                 "        (list \"COMMON\" \"/a\\nb/\")",
+                 "(P:LoadApplication \"N\\rM\" \"/w\\r\\n/\" (x  y))"},
         LineCase{"LongTextsWhole", LONG_FOLDER, std::string(3000, 'N'), LONG_FOLDER, LONG_VALUE,
                  "        (list \"COMMON\" \"" + LONG_FOLDER + "\")",
                  "(P:LoadApplication \"" + std::string(3000, 'N') + "\" \"" + LONG_FOLDER + "\" " + LONG_VALUE + ")"}),
@@ -82,7 +85,7 @@ struct EscapeCase {
   std::string in, out;
 };
 
-TEST(LispString, EscapesQuoteAndBackslashOnly) {
+TEST(LispString, EscapesQuoteBackslashAndLineBreaks) {
   const EscapeCase cases[] = {
       {"", ""},
       {"PROFILE", "PROFILE"},
@@ -90,7 +93,8 @@ TEST(LispString, EscapesQuoteAndBackslashOnly) {
       {"\\", "\\\\"},
       {"A\"B\\C", "A\\\"B\\\\C"},
       {"\\\"\\", "\\\\\\\"\\\\"},
-      {"TR\xC3\x84GER 'x' (y)", "TR\xC3\x84GER 'x' (y)"},
+      {"a\rb\nc", "a\\rb\\nc"},
+      {"TR\xC3\x84GER 'x' (y)\t", "TR\xC3\x84GER 'x' (y)\t"},
   };
   for (const auto& c : cases) EXPECT_EQ(mnl::lisp_string(c.in), c.out) << c.in;
 }
