@@ -90,6 +90,12 @@ ReadResult read_file(const std::string& path, FileBytes& bytes) {
 }
 
 WriteResult replace_file(const std::string& path, std::string_view data) {
+  // Replacing goes through the folder, which would let a file that its user may not
+  // write be replaced all the same: such a file is refused as writing it would be.
+  struct stat existing {};
+  const bool exists = ::stat(path.c_str(), &existing) == 0;
+  if (exists && ::access(path.c_str(), W_OK) != 0) return WriteResult::not_created;
+
   // A unique name in the same folder, so that rename() replaces atomically.
   static unsigned counter = 0;
   std::string temp;
@@ -100,6 +106,8 @@ WriteResult replace_file(const std::string& path, std::string_view data) {
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return WriteResult::not_created;
+  // The new file keeps the permissions of the one it replaces.
+  if (exists && S_ISREG(existing.st_mode)) ::fchmod(fd, existing.st_mode & 07777);
 
   bool written = true;
   const char* p = data.data();
