@@ -1,5 +1,5 @@
 # Front door. Every target first installs whatever is missing (tools/bootstrap).
-.PHONY: all bootstrap build windows test demo bench clean
+.PHONY: all bootstrap build windows test asan fuzz demo bench clean
 
 RELEASE := build/release
 WINDOWS := build/windows
@@ -25,6 +25,17 @@ test: bootstrap windows
 	cmake --preset release -DWINDOWS_PROGRAMS_DIR=$(CURDIR)/$(WINDOWS)/bin
 	cmake --build --preset release
 	ctest --preset release
+
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+asan: bootstrap
+	cmake --preset asan
+	cmake --build --preset asan
+	ctest --preset asan
+
+# Each libFuzzer target for FUZZ_SECONDS (clang); fails on any finding.
+FUZZ_SECONDS ?= 60
+fuzz: bootstrap
+	tools/fuzz $(FUZZ_SECONDS)
 
 demo: build
 	tools/demo $(RELEASE)
