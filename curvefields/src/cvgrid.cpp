@@ -178,11 +178,8 @@ QByteArray TCvGrid::CellBytes(int col, int row) const {
 void TCvGrid::SetCellBytes(int col, int row, const QByteArray& bytes) {
   QTableWidgetItem* cell = MakeItem(col, row);
   if (!cell) return;
-  // A cell's text ends before its first zero byte.
-  const qsizetype nul = bytes.indexOf('\0');
-  const QByteArray text = nul < 0 ? bytes : bytes.left(nul);
-  cell->setText(QString::fromUtf8(text));
-  cell->setData(kBytesRole, text);
+  cell->setText(QString::fromUtf8(bytes));
+  cell->setData(kBytesRole, bytes);
 }
 
 void TCvGrid::ExchangeCells(int col, int row_a, int row_b) {

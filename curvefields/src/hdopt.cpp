@@ -98,12 +98,8 @@ void THDOpt::LoadSettings() {
   const int lines = cv_disp_list.Count();
   sgCvData->SetRowCount(lines);
   for (int i = 0; i < lines; ++i) {
-    const settings::SplitResult split = settings::SplitLine(cv_disp_list.Line(i));
-    const std::vector<std::string> cells = settings::SplitCells(split.value);
-    for (int col = 0; col < 3; ++col) {
-      const std::size_t c = static_cast<std::size_t>(col);
-      sgCvData->SetCellBytes(col, i, c < cells.size() ? Bytes(cells[c]) : QByteArray());
-    }
+    const std::array<std::string, 3> cells = settings::RowCells(cv_disp_list.Line(i));
+    for (int col = 0; col < 3; ++col) sgCvData->SetCellBytes(col, i, Bytes(cells[static_cast<std::size_t>(col)]));
   }
   bbOK->setEnabled(true);
 }
