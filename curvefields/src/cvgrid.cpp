@@ -35,6 +35,10 @@ class LabelDelegate : public QStyledItemDelegate {
   }
 
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    // The cell changes with every key typed; writing the same text back into the editor
+    // would move its cursor to the end and clear its undo.
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (line && line->text() == index.data(Qt::EditRole).toString()) return;
     const QSignalBlocker quiet(editor);
     QStyledItemDelegate::setEditorData(editor, index);
   }

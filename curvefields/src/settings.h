@@ -48,7 +48,8 @@ std::string SettingsPath(std::string_view program_folder);
 std::string ReadSettingsFile(const std::string& path);
 
 // Replaces the file with bytes. Throws Error("Unable to create file \"<path>\"") or
-// Error("Stream write error"); the file on disk is unchanged after either.
+// Error("Stream write error"); the file on disk is unchanged after either, unless the folder
+// takes no new file and the file had to be written in place.
 void WriteSettingsFile(const std::string& path, std::string_view bytes);
 
 // The file's lines while the dialog is open; line i belongs to grid row i.

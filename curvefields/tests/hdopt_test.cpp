@@ -287,6 +287,26 @@ class HDOptTest : public QObject {
 
   // A save that fails shows the box and leaves the dialog open with its edits and the file
   // as it was; a further OK, once the cause is gone, writes the edits.
+  void editingInsideALabelKeepsTheCursorAndUndo() {
+    // Every change reaches the cell at once; that must not reset the text under the cursor.
+    Open(kSix);
+    Press(1, 3);
+    Editor()->setText(QStringLiteral("abcd"));
+    Editor()->setCursorPosition(1);
+    QTest::keyClicks(Editor(), QStringLiteral("XY"));
+    QCOMPARE(Editor()->text(), QStringLiteral("aXYbcd"));
+    QCOMPARE(Editor()->cursorPosition(), 3);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Backspace);
+    Key(Qt::Key_Backspace);
+    QCOMPARE(Editor()->text(), QStringLiteral("aXcd"));
+    QCOMPARE(Grid()->Cell(1, 3), QStringLiteral("aXcd"));
+    QTest::keyClick(Editor(), Qt::Key_Z, Qt::ControlModifier);  // both deletions at once
+    QCOMPARE(Editor()->text(), QStringLiteral("aXYbcd"));
+    Click(HDOpt->bbOK);
+    QCOMPARE(ReadAll(FilePath()), QByteArray(kSix).replace("|T|", "|aXYbcd|"));
+  }
+
   void failedSaveKeepsDialogAndFile_data() {
     QTest::addColumn<bool>("folderGone");
     QTest::newRow("folder gone: create fails") << true;
