@@ -20,7 +20,6 @@ endfunction()
 if(WINDOWS_PROGRAMS_DIR)
   # wine builds its prefix on first use; do it once, before the suites, not inside a test.
   add_test(NAME wineprefix_setup
-    COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${WINDOWS_PROGRAMS_DIR}/../wineprefix WINEDEBUG=-all DISPLAY=
-            wineboot --init)
+    COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-prefix ${WINDOWS_PROGRAMS_DIR}/../wineprefix)
   set_tests_properties(wineprefix_setup PROPERTIES FIXTURES_SETUP wineprefix TIMEOUT 300)
 endif()

@@ -1,11 +1,14 @@
 #include "e2e.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -36,14 +39,79 @@ std::vector<std::string> runner_words() {
   return words;
 }
 
-// Under wine: quiet, headless (a message box then fails at once, as on a locked desktop),
-// and in the prefix that the build prepared beside the Windows programs.
+// Under wine: headless (a message box then fails at once, as on a locked desktop), in the
+// prefix that the build prepared beside the Windows programs, quiet but for the relay trace
+// of MessageBoxA, which that prefix limits to this one call.
 std::vector<std::string> wine_environment() {
   if (!windows_program()) return {};
-  return {"WINEDEBUG=-all", "DISPLAY=", "WINEPREFIX=" + wine_prefix().string()};
+  return {"WINEDEBUG=-all,+relay", "DISPLAY=", "WINEPREFIX=" + wine_prefix().string()};
+}
+
+// A quoted string of the relay trace at p ('"' already passed), with its escapes undone.
+std::string relay_string(const std::string& line, std::size_t& p) {
+  std::string out;
+  while (p < line.size() && line[p] != '"') {
+    char c = line[p++];
+    if (c == '\\' && p < line.size()) {
+      c = line[p++];
+      if (c == 'n') c = '\n';
+      else if (c == 'r') c = '\r';
+      else if (c == 't') c = '\t';
+      else if (c == 'x' && p + 1 < line.size()) {
+        c = static_cast<char>(std::stoi(line.substr(p, 2), nullptr, 16));
+        p += 2;
+      }
+    }
+    out += c;
+  }
+  ++p;
+  return out;
+}
+
+// "Call user32.MessageBoxA(00000000,00c939d0 "text",14002a030 "caption",00000030) ret=..."
+std::vector<Box> relay_boxes(const std::string& errors) {
+  std::vector<Box> boxes;
+  std::istringstream lines(errors);
+  const std::string call = "Call user32.MessageBoxA(";
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t p = line.find(call);
+    if (p == std::string::npos) continue;
+    Box box;
+    p = line.find('"', p);
+    if (p == std::string::npos) continue;
+    box.text = relay_string(line, ++p);
+    p = line.find('"', p);
+    if (p == std::string::npos) continue;
+    box.caption = relay_string(line, ++p);
+    p = line.find(',', p);
+    if (p == std::string::npos) continue;
+    box.style = static_cast<unsigned>(std::stoul(line.substr(p + 1), nullptr, 16));
+    boxes.push_back(box);
+  }
+  return boxes;
 }
 
 }  // namespace
+
+void expect_box(const Result& r, const std::string& caption, const std::string& text, unsigned style) {
+  if (native()) {
+    EXPECT_EQ(r.errors, caption + ": " + text + "\n");
+  } else {
+    EXPECT_EQ(r.boxes, (std::vector<Box>{{text, caption, style}}));
+  }
+}
+
+void expect_no_box(const Result& r) {
+  EXPECT_EQ(r.errors, "");
+  EXPECT_TRUE(r.boxes.empty());
+}
+
+std::string seen_path(const fs::path& path) {
+  if (!windows_program()) return path.string();
+  std::string text = "Z:" + path.string();
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
 
 fs::path wine_prefix() {
   if (!windows_program()) return {};
@@ -168,6 +236,10 @@ Result run(const fs::path& exe, const std::vector<std::string>& args, const fs::
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     result.output = read_file(out_name);
     result.errors = read_file(err_name);
+    if (windows_program()) {
+      result.boxes = relay_boxes(result.errors);
+      result.errors.clear();  // the trace, not the program's own words
+    }
   }
   ::unlink(out_name);
   ::unlink(err_name);

@@ -16,14 +16,26 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 
+// A message box the Windows program asked for, as wine's relay trace of MessageBoxA shows it.
+struct Box {
+  std::string text;
+  std::string caption;
+  unsigned style = 0;
+  bool operator==(const Box&) const = default;
+};
+
 struct Result {
   int status = -1;     // exit status; -1 when the program did not end normally
   std::string output;  // standard output
   std::string errors;  // standard error (on Linux the message box writes "caption: text" here)
+  std::vector<Box> boxes;  // under wine: every MessageBoxA call, with its style
 };
 
 // True when the program runs natively, so that its message box text can be read on stderr.
 bool native();
+
+// A path as the program sees it: unchanged natively, as drive Z: with '\' under wine.
+std::string seen_path(const fs::path& path);
 
 // The wine prefix a Windows program runs in (empty for a native program).
 fs::path wine_prefix();
@@ -62,6 +74,13 @@ Result run(const fs::path& exe, const std::vector<std::string>& args, const fs::
 // throws for a program that needs a runner.
 Result run_unprivileged(const fs::path& exe, const std::vector<std::string>& args, const fs::path& cwd,
                         const std::vector<std::string>& extra_env = {});
+
+// The run showed exactly this one box: natively read from standard error (where the style
+// does not show), under wine from the trace of MessageBoxA, style included.
+void expect_box(const Result& r, const std::string& caption, const std::string& text, unsigned style);
+
+// The run showed no box.
+void expect_no_box(const Result& r);
 
 // Files as bytes, for comparisons that must hold byte for byte.
 std::string read_file(const fs::path& path);

@@ -27,11 +27,9 @@ class Lineprobe : public ::testing::Test {
 
   e2e::Result run(const std::vector<std::string>& args = {}) { return e2e::run(exe_, args, scratch_.bin()); }
 
-  // The box text is on stderr only when the program runs natively.
+  // Every box of lineprobe: its caption, the error icon and OK alone.
   void expect_box(const e2e::Result& r, const std::string& text) {
-    if (e2e::native()) {
-      EXPECT_EQ(r.errors, "Update Cross Section Procedure: " + text + "\n");
-    }
+    e2e::expect_box(r, "Update Cross Section Procedure", text, 0x10);
   }
 
   e2e::Scratch scratch_;
@@ -44,9 +42,7 @@ TEST_F(Lineprobe, AnswersEverySectionLine) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(scratch_.read("bin/DATA.$O$"), kAnswers);
   EXPECT_EQ(scratch_.read("bin/DATA.$I$"), kInput);  // never changed
-  if (e2e::native()) {
-    EXPECT_EQ(r.errors, "");
-  }
+  e2e::expect_no_box(r);
 }
 
 TEST_F(Lineprobe, TwelveByteExample) {
@@ -97,9 +93,7 @@ TEST_F(Lineprobe, ArgumentsEndTheRunSilently) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"x"}, std::vector<std::string>{"a", "b"}}) {
     const auto r = run(args);
     EXPECT_EQ(r.status, 1);
-    if (e2e::native()) {
-      EXPECT_EQ(r.errors, "");
-    }
+    e2e::expect_no_box(r);
     EXPECT_EQ(scratch_.read("bin/DATA.$O$"), kEarlier);
   }
 }
@@ -111,7 +105,7 @@ TEST_F(Lineprobe, UnreadableInputShowsItsFullPath) {
     if (folder) fs::create_directory(scratch_.bin() / "DATA.$I$");
     const auto r = run();
     EXPECT_EQ(r.status, 1);
-    expect_box(r, "Input data (file): Unable to read file \"" + (scratch_.bin() / "DATA.$I$").string() + "\"");
+    expect_box(r, "Input data (file): Unable to read file \"" + e2e::seen_path(scratch_.bin() / "DATA.$I$") + "\"");
     EXPECT_EQ(scratch_.read("bin/DATA.$O$"), kEarlier);
   }
 }
@@ -191,7 +185,7 @@ TEST_F(Lineprobe, UnwritableOutputIsAFailureAndLeavesNoFile) {
   scratch_.write("bin/DATA.$O$/keep", "x");
   const auto r = run();
   EXPECT_EQ(r.status, 3);
-  expect_box(r, "Output data (file): Unable to write file \"" + (scratch_.bin() / "DATA.$O$").string() + "\"");
+  expect_box(r, "Output data (file): Unable to write file \"" + e2e::seen_path(scratch_.bin() / "DATA.$O$") + "\"");
   EXPECT_TRUE(fs::is_directory(scratch_.bin() / "DATA.$O$"));
   EXPECT_EQ(scratch_.read("bin/DATA.$O$/keep"), "x");
   // The program, the input and the folder: no temporary file is left behind.
@@ -219,7 +213,7 @@ TEST_F(Lineprobe, FullDiskIsAFailureAndKeepsTheEarlierOutput) {
   std::signal(SIGXFSZ, previous_handler);
 
   EXPECT_EQ(r.status, 3);
-  expect_box(r, "Output data (file): Unable to write file \"" + (scratch_.bin() / "DATA.$O$").string() + "\"");
+  expect_box(r, "Output data (file): Unable to write file \"" + e2e::seen_path(scratch_.bin() / "DATA.$O$") + "\"");
   EXPECT_EQ(scratch_.read("bin/DATA.$O$"), kEarlier);
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch_.bin()), fs::directory_iterator()), 3);
 }

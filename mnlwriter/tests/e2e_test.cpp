@@ -19,8 +19,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string WRONG_ARGUMENTS = "MNL Generator: Internal used by Orvanta programs!\n";
-const std::string CANNOT_CREATE = "MNL Generator: Cannot create MNL file!\n";
+const std::string WRONG_ARGUMENTS = "Internal used by Orvanta programs!";
+const std::string CANNOT_CREATE = "Cannot create MNL file!";
+
+// Every box of mnlwriter: its caption, the warning icon and OK alone.
+void expect_box(const e2e::Result& r, const std::string& text) { e2e::expect_box(r, "MNL Generator", text, 0x30); }
 
 // A folder as the program sees it: under a Windows runner (wine) the Unix root is drive Z:.
 std::string seen_folder(const fs::path& folder) {
@@ -100,9 +103,7 @@ TEST_P(Writes, FileByteForByte) {
   e2e::Result r = e2e::run(exe, c.args, work, c.env);
 
   EXPECT_EQ(r.status, 0) << r.errors;
-  if (e2e::native()) {
-    EXPECT_EQ(r.errors, "");
-  }
+  e2e::expect_no_box(r);
   std::string line12 = e2e::native() || c.windows_line12.empty() ? c.line12 : c.windows_line12;
   replace_all(line12, "{work}", seen_folder(work));
   EXPECT_EQ(e2e::read_file(work / c.file), loader(seen_folder(scratch.bin()), line12));
@@ -140,9 +141,7 @@ TEST_P(Fails, StatusMessageAndNoFileTouched) {
   e2e::Result r = e2e::run(exe, c.args, work);
 
   EXPECT_EQ(r.status, c.status);
-  if (e2e::native()) {
-    EXPECT_EQ(r.errors, c.message);
-  }
+  expect_box(r, c.message);
   EXPECT_EQ(names_in(work), (std::set<std::string>{"Profile.mnl", "plain"}));
   EXPECT_EQ(e2e::read_file(work / "Profile.mnl"), old);
   EXPECT_EQ(e2e::read_file(work / "plain"), old);
@@ -186,7 +185,7 @@ TEST_F(Mnlwriter, FullDiskLeavesTheOldFileWhole) {
   }
 
   EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(r.errors, CANNOT_CREATE);
+  expect_box(r, CANNOT_CREATE);
   EXPECT_EQ(e2e::read_file(work / "Profile.mnl"), old);
   EXPECT_EQ(names_in(work), std::set<std::string>{"Profile.mnl"}) << "no partial file is left beside it";
 }
@@ -198,7 +197,7 @@ TEST_F(Mnlwriter, WorkingFolderGoneIsNotWrittenAsGarbage) {
   e2e::Result r = e2e::run("/bin/sh", {"-c", "cd gone && rmdir ../gone && exec \"$0\" Profile nil .mnl", exe.string()},
                            scratch.root());
   EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(r.errors, CANNOT_CREATE);
+  expect_box(r, CANNOT_CREATE);
   EXPECT_EQ(names_in(scratch.root()), (std::set<std::string>{"bin", "Jobs"}));
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string CANNOT_CREATE = "MNL Generator: Cannot create MNL file!\n";
+
 const std::vector<std::string> PROFILE = {"Profile", "nil", ".mnl"};
 
 // Every file under folder with its bytes; folders show as entries ending in '/'.
@@ -35,9 +35,7 @@ class MnlwriterFaults : public testing::Test {
 
   void expect_failed(const e2e::Result& r, const std::map<std::string, std::string>& before) {
     EXPECT_EQ(r.status, 3);
-    if (e2e::native()) {
-      EXPECT_EQ(r.errors, CANNOT_CREATE);
-    }
+    e2e::expect_box(r, "MNL Generator", "Cannot create MNL file!", 0x30);
     EXPECT_EQ(contents(work), before);
   }
 
