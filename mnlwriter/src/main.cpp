@@ -20,9 +20,11 @@ const std::string CANNOT_CREATE = "Cannot create MNL file!";
 }
 
 // The folder mnlwriter lies in. A bare name in argument 0 (started through PATH) does not
-// say where that is, so the system's record of the running executable decides.
+// say where that is, nor, on Linux, does a relative path, which the host would read against
+// its own folder: then the system's record of the running executable decides.
 std::string own_folder(const std::string& argument0) {
-  if (auto folder = mnl::program_folder(argument0, mnl::FOLDER_SEPARATOR)) return *folder;
+  const auto folder = mnl::program_folder(argument0, mnl::FOLDER_SEPARATOR);
+  if (folder && (mnl::FOLDER_SEPARATOR != '/' || folder->front() == '/')) return *folder;
   return mnl::program_folder(platform::program_path(), mnl::FOLDER_SEPARATOR).value_or(std::string());
 }
 

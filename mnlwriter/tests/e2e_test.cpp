@@ -236,6 +236,16 @@ TEST_F(Mnlwriter, StartedThroughPathRegistersItsOwnFolder) {
             loader(seen_folder(scratch.bin()), "(P:LoadApplication \"PROFILE\" \"" + seen_folder(work) + "\" nil)"));
 }
 
+TEST_F(Mnlwriter, RelativeProgramPathRegistersTheRealFolder) {
+  // The host reads the loader in a folder of its own: "../../bin/" would lead it astray.
+  if (!e2e::native()) GTEST_SKIP() << "argument 0 is kept as Windows passes it";
+  e2e::Result r = e2e::run("../../bin" / exe.filename(), {"Profile", "nil", ".mnl"}, work);
+
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(e2e::read_file(work / "Profile.mnl"),
+            loader(seen_folder(scratch.bin()), "(P:LoadApplication \"PROFILE\" \"" + seen_folder(work) + "\" nil)"));
+}
+
 TEST_F(Mnlwriter, DriveRootWorkingFolderGetsNoSecondSlash) {
   if (e2e::native()) GTEST_SKIP() << "drive letters exist only for the Windows program";
   // Drive M: of the wine prefix is the working folder itself, so the program starts in M:\.

@@ -22,8 +22,10 @@ std::wstring wide_path(const std::string& path) {
   DWORD got = GetFullPathNameW(wide.c_str(), need, full.data(), nullptr);
   if (got == 0 || got >= need) return wide;
   full.resize(got);
-  const bool drive_absolute = full.size() > 2 && full[1] == L':' && full[2] == L'\\';
-  if (full.size() >= MAX_PATH - 12 && drive_absolute) full.insert(0, L"\\\\?\\");
+  if (full.size() < MAX_PATH - 12) return full;
+  if (full.size() > 2 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
+  // A network path \\server\share\... takes the form \\?\UNC\server\share\...
+  if (full.rfind(L"\\\\", 0) == 0 && full.rfind(L"\\\\?\\", 0) != 0) return L"\\\\?\\UNC\\" + full.substr(2);
   return full;
 }
 
@@ -58,7 +60,8 @@ int native_message_box(const std::string& text, const std::string& caption, unsi
 }
 
 std::string upper_ansi(std::string text) {
-  if (!text.empty()) CharUpperBuffA(text.data(), static_cast<DWORD>(text.size()));
+  // A std::string ends in a NUL, so the text can be upper-cased in place as a C string.
+  if (!text.empty()) CharUpperA(text.data());
   return text;
 }
 
