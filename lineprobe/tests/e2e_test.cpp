@@ -45,6 +45,17 @@ TEST_F(Lineprobe, AnswersEverySectionLine) {
   e2e::expect_no_box(r);
 }
 
+TEST_F(Lineprobe, OutputThroughASymbolicLinkKeepsTheLink) {
+  // An add-on folder may link its exchange file elsewhere; the answers go where it points.
+  if (!e2e::native()) GTEST_SKIP() << "a link of the Linux host, which wine does not show as one";
+  scratch_.write("bin/DATA.$I$", kInput);
+  scratch_.write("shared/answers", kEarlier);
+  fs::create_symlink(scratch_.root() / "shared" / "answers", scratch_.bin() / "DATA.$O$");
+  EXPECT_EQ(run().status, 0);
+  EXPECT_TRUE(fs::is_symlink(scratch_.bin() / "DATA.$O$"));
+  EXPECT_EQ(scratch_.read("shared/answers"), kAnswers);
+}
+
 TEST_F(Lineprobe, TwelveByteExample) {
   // Answers 0, -1 and 4: segment 0 and segment 4 of a staircase, and one line that misses.
   scratch_.write("bin/DATA.$I$",

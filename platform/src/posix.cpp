@@ -89,7 +89,17 @@ ReadResult read_file(const std::string& path, FileBytes& bytes) {
   return result;
 }
 
-WriteResult replace_file(const std::string& path, std::string_view data) {
+WriteResult replace_file(const std::string& link_or_path, std::string_view data) {
+  // A symbolic link stays one: what it points to is replaced, as writing through it would.
+  std::string path = link_or_path;
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* target = ::realpath(path.c_str(), nullptr)) {
+      path = target;
+      std::free(target);
+    }
+  }
+
   // Replacing goes through the folder, which would let a file that its user may not
   // write be replaced all the same: such a file is refused as writing it would be.
   struct stat existing {};
