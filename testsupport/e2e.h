@@ -27,7 +27,7 @@ struct Box {
 struct Result {
   int status = -1;     // exit status; -1 when the program did not end normally
   std::string output;  // standard output
-  std::string errors;  // standard error (on Linux the message box writes "caption: text" here)
+  std::string errors;  // standard error (on Linux the box writes "caption: text" here); empty under wine
   std::vector<Box> boxes;  // under wine: every MessageBoxA call, with its style
 };
 
