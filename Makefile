@@ -22,7 +22,7 @@ windows: bootstrap
 # Every suite: unit, widget and end-to-end on Linux, the end-to-end tables again against
 # the Windows programs under wine.
 test: bootstrap windows
-	cmake --preset release -DWINDOWS_PROGRAMS_DIR=$(CURDIR)/$(WINDOWS)/bin
+	cmake --preset release
 	cmake --build --preset release
 	ctest --preset release
 
