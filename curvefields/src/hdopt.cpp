@@ -91,7 +91,7 @@ void THDOpt::FormDestroy() { cv_disp_list.Clear(); }
 void THDOpt::LoadSettings() {
   // OK stays off unless the file was read, so that an unreadable file is never replaced.
   bbOK->setEnabled(false);
-  cv_disp_path = settings::SettingsPath(ProgramFolder());
+  cv_disp_path = settings::SettingsPath(ProgramFolder(), QDir::separator().toLatin1());
   const std::string bytes = settings::ReadSettingsFile(cv_disp_path);
   cv_disp_list.Load(bytes);
 

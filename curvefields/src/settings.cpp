@@ -123,14 +123,17 @@ std::string BuildValue(std::string_view c0, std::string_view c1, std::string_vie
   return value;
 }
 
-std::string SettingsPath(std::string_view program_folder) {
-#ifdef _WIN32
-  constexpr std::string_view kRelative = "Settings\\CvDisp.cfg";
-#else
-  constexpr std::string_view kRelative = "Settings/CvDisp.cfg";
-#endif
+std::string ProgramFolder(std::string_view program_path) {
+  const std::size_t last = program_path.find_last_of("\\/:");
+  if (last == std::string_view::npos) return std::string();
+  return std::string(program_path.substr(0, last + 1));
+}
+
+std::string SettingsPath(std::string_view program_folder, char separator) {
   std::string path(program_folder);
-  path += kRelative;
+  path += "Settings";
+  path += separator;
+  path += "CvDisp.cfg";
   return path;
 }
 

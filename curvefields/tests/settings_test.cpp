@@ -426,12 +426,18 @@ INSTANTIATE_TEST_SUITE_P(Table, ExchangeBounds,
 // The file
 
 TEST(SettingsPath, FolderThenSettingsFile) {
-#ifdef _WIN32
-  EXPECT_EQ(settings::SettingsPath("C:\\Apps\\bin\\"), "C:\\Apps\\bin\\Settings\\CvDisp.cfg");
-#else
-  EXPECT_EQ(settings::SettingsPath("/opt/road tools/bin/"),
+  EXPECT_EQ(settings::SettingsPath("C:\\Apps\\bin\\", '\\'), "C:\\Apps\\bin\\Settings\\CvDisp.cfg");
+  EXPECT_EQ(settings::SettingsPath("/opt/road tools/bin/", '/'),
             "/opt/road tools/bin/Settings/CvDisp.cfg");
-#endif
+  EXPECT_EQ(settings::SettingsPath("", '/'), "Settings/CvDisp.cfg");
+}
+
+TEST(ProgramFolder, UpToTheLastPathCharacter) {
+  EXPECT_EQ(settings::ProgramFolder("C:\\Apps\\bin\\curvefields.exe"), "C:\\Apps\\bin\\");
+  EXPECT_EQ(settings::ProgramFolder("/opt/road tools/bin/curvefields"), "/opt/road tools/bin/");
+  EXPECT_EQ(settings::ProgramFolder("C:/mixed\\bin/cf.exe"), "C:/mixed\\bin/");
+  EXPECT_EQ(settings::ProgramFolder("C:cf.exe"), "C:");
+  EXPECT_EQ(settings::ProgramFolder("cf.exe"), "");
 }
 
 class SettingsFile : public testing::Test {
