@@ -69,6 +69,12 @@ THDOpt::THDOpt(std::string settings_path, QWidget* parent)
   ui_.sgCvData->setFocus(Qt::OtherFocusReason);
 }
 
+THDOpt::~THDOpt() {
+  // The widgets show fields_ to the last: they go first, while it still exists (QWidget's
+  // own destructor would delete them only after the members).
+  qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
 void THDOpt::FormCreate() {
   QCoreApplication::setApplicationName(QString::fromUtf8(FieldGrid::kApplicationTitle));
   LoadSettings();
