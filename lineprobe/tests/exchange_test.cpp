@@ -12,7 +12,11 @@
 #include <vector>
 
 #include "crossing.h"
-#include "exchange.h"
+#include "answer_text.h"
+#include "array_heap.h"
+#include "exchange_paths.h"
+#include "number_scanner.h"
+#include "run.h"
 
 namespace {
 
@@ -246,13 +250,46 @@ TEST(ScanAgainstCLibrary, GivesTheCorrectlyRoundedDoubleOfEveryNumberShape) {
 }
 #endif
 
+std::string formatted(const int* answers, std::size_t count) {
+  AnswerText text;
+  EXPECT_TRUE(format_answers(answers, count, text));
+  return std::string(text.view());
+}
+
+// An AnswerText that already holds a line, to show that a failure leaves it as it was.
+const int kEarlierAnswers[] = {9};
+constexpr std::string_view kEarlierLine = "'(9 )\r\n";
+
 TEST(FormatAnswers, WritesTheQuotedListWithCrLf) {
   const int three[] = {0, -1, 4};
-  EXPECT_EQ(format_answers(three, 3), "'(0 -1 4 )\r\n");
-  EXPECT_EQ(format_answers(three, 3).size(), 12u);
+  EXPECT_EQ(formatted(three, 3), "'(0 -1 4 )\r\n");
+  EXPECT_EQ(formatted(three, 3).size(), 12u);
   const int extremes[] = {INT_MIN, INT_MAX};
-  EXPECT_EQ(format_answers(extremes, 2), "'(-2147483648 2147483647 )\r\n");
-  EXPECT_EQ(format_answers(nullptr, 0), "'()\r\n");
+  EXPECT_EQ(formatted(extremes, 2), "'(-2147483648 2147483647 )\r\n");
+  EXPECT_EQ(formatted(nullptr, 0), "'()\r\n");
+}
+
+// No memory for the line is a failure the run reports as such (RESULT_MEMORY), not an
+// exception: the answers are not read and the earlier text stays.
+TEST(FormatAnswers, FailsWithoutMemoryAndKeepsTheText) {
+  for (const std::size_t count : {SIZE_MAX / 12, SIZE_MAX / 16, SIZE_MAX}) {
+    AnswerText text;
+    ASSERT_TRUE(format_answers(kEarlierAnswers, 1, text));
+    EXPECT_FALSE(format_answers(nullptr, count, text)) << count;
+    EXPECT_EQ(text.view(), kEarlierLine);
+  }
+}
+
+// The heap's owner hears of every block before it is written, with its size in bytes.
+TEST(ArrayHeapBlocks, AreAdvisedWhenTakenAndRefusedBelowOne) {
+  static std::vector<std::size_t> advised;
+  advised.clear();
+  ArrayHeap heap([](void*, std::size_t size) { advised.push_back(size); });
+  EXPECT_NE(heap.take<double>(3), nullptr);
+  EXPECT_NE(heap.take<SectionLine>(2), nullptr);
+  EXPECT_EQ(heap.take<int>(0), nullptr);
+  EXPECT_EQ(heap.take<int>(-4), nullptr);
+  EXPECT_EQ(advised, (std::vector<std::size_t>{24, 64}));
 }
 
 struct RunCase {
@@ -303,9 +340,10 @@ const RunCase kRunCases[] = {
 
 TEST_P(Run, GivesCodeAndOutput) {
   const RunCase& c = GetParam();
-  std::string output = "untouched";
+  AnswerText output;
+  ASSERT_TRUE(format_answers(kEarlierAnswers, 1, output));
   EXPECT_EQ(run_lineprobe(c.input, output), c.code);
-  EXPECT_EQ(output, c.code == 0 ? c.output : "untouched");
+  EXPECT_EQ(output.view(), c.code == 0 ? std::string_view(c.output) : kEarlierLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Run, ::testing::ValuesIn(kRunCases),
@@ -316,10 +354,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Run, ::testing::ValuesIn(kRunCases),
 // the machine's memory; a crash or a success would be the fault.
 TEST(RunHugeCounts, FailWithoutTouchingMemory) {
   for (const char* input : {"2147483647\n0 0\n", "2\n0 0\n1 1\n2147483647\n0 0 1 1\n", "99999999999999 1 2"}) {
-    std::string output = "untouched";
+    AnswerText output;
+    ASSERT_TRUE(format_answers(kEarlierAnswers, 1, output));
     const int code = run_lineprobe(input, output);
     EXPECT_TRUE(code == RESULT_MEMORY || code == RESULT_DATA) << input << " gave " << code;
-    EXPECT_EQ(output, "untouched");
+    EXPECT_EQ(output.view(), kEarlierLine);
   }
 }
 
@@ -343,9 +382,9 @@ TEST(RunAgainstSearch, AnswersEachSectionLikeFirstCrossedSegment) {
     expected += std::to_string(first_crossed_segment(xs.data(), ys.data(), 40, x1, y1, x2, y2)) + " ";
   }
   expected += ")\r\n";
-  std::string output;
+  AnswerText output;
   ASSERT_EQ(run_lineprobe(input, output), RESULT_OK);
-  EXPECT_EQ(output, expected);
+  EXPECT_EQ(output.view(), expected);
 }
 
 }  // namespace
