@@ -1,0 +1,69 @@
+#include "direction_index.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+DirectionIndex::DirectionIndex(const double* xs, const double* ys, int n) {
+  const int segments = n - 1;
+  if (segments <= 0) {
+    ready_ = true;
+    return;
+  }
+  // The length class is the binary exponent of |d|inf, counted from the smallest present.
+  int lowest = 1 << 20;
+  for (int l = 0; l < segments; ++l) {
+    const double m = std::max(std::fabs(xs[l + 1] - xs[l]), std::fabs(ys[l + 1] - ys[l]));
+    if (m == 0) ++zero_count_;
+    else lowest = std::min(lowest, std::ilogb(m));
+  }
+  lowest_exponent_ = lowest;
+  const int directed = segments - zero_count_;
+  entries_ = static_cast<std::uint64_t*>(std::malloc(sizeof(std::uint64_t) * static_cast<std::size_t>(directed)));
+  zero_length_ = static_cast<int*>(std::malloc(sizeof(int) * static_cast<std::size_t>(zero_count_)));
+  if ((directed > 0 && entries_ == nullptr) || (zero_count_ > 0 && zero_length_ == nullptr)) return;
+
+  int zeros = 0, filled = 0;
+  for (int l = 0; l < segments; ++l) {
+    const double dx = xs[l + 1] - xs[l];
+    const double dy = ys[l + 1] - ys[l];
+    const double m = std::max(std::fabs(dx), std::fabs(dy));
+    if (m == 0) {
+      zero_length_[zeros++] = l;
+      continue;
+    }
+    const std::uint64_t cls = static_cast<std::uint64_t>(std::min(std::ilogb(m) - lowest, CLASSES - 1));
+    entries_[filled++] = (cls << CLASS_SHIFT) | (key_of(direction_key(dx, dy)) << INDEX_BITS) |
+                         static_cast<std::uint64_t>(l);
+  }
+
+  // Sorted on the class and the key's upper bits (22 in all) in two passes of 11, several
+  // times faster than a comparison sort on a million entries; in place if no buffer.
+  std::uint64_t* buffer = static_cast<std::uint64_t*>(std::malloc(sizeof(std::uint64_t) * static_cast<std::size_t>(directed)));
+  if (buffer == nullptr) {
+    std::sort(entries_, entries_ + directed);
+  } else {
+    std::uint64_t* from = entries_;
+    std::uint64_t* to = buffer;
+    static_assert(64 - SORTED_SHIFT == 2 * 11, "two passes of 11 bits");
+    for (int shift = SORTED_SHIFT; shift < 64; shift += 11) {
+      int count[2049] = {};
+      for (int i = 0; i < directed; ++i) ++count[((from[i] >> shift) & 2047) + 1];
+      for (int b = 0; b < 2048; ++b) count[b + 1] += count[b];
+      for (int i = 0; i < directed; ++i) to[count[(from[i] >> shift) & 2047]++] = from[i];
+      std::swap(from, to);
+    }
+    // After an even number of passes the sorted entries are back where they started.
+    std::free(buffer);
+  }
+  for (int cls = 0, i = 0; cls <= CLASSES; ++cls) {
+    while (i < directed && static_cast<int>(entries_[i] >> CLASS_SHIFT) < cls) ++i;
+    class_begin_[cls] = cls == CLASSES ? directed : i;
+  }
+  ready_ = true;
+}
+
+DirectionIndex::~DirectionIndex() {
+  std::free(entries_);
+  std::free(zero_length_);
+}
