@@ -2,7 +2,19 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <new>
+#include <cstring>
+
+namespace {
+
+// The binary exponent of m > 0, from its bits where it is normal (ilogb is a call).
+int exponent_of(double m) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &m, sizeof bits);
+  const int field = static_cast<int>((bits >> 52) & 0x7FF);
+  return field != 0 ? field - 1023 : std::ilogb(m);
+}
+
+}  // namespace
 
 DirectionIndex::DirectionIndex(const double* xs, const double* ys, int n) {
   const int segments = n - 1;
@@ -15,13 +27,16 @@ DirectionIndex::DirectionIndex(const double* xs, const double* ys, int n) {
   for (int l = 0; l < segments; ++l) {
     const double m = std::max(std::fabs(xs[l + 1] - xs[l]), std::fabs(ys[l + 1] - ys[l]));
     if (m == 0) ++zero_count_;
-    else lowest = std::min(lowest, std::ilogb(m));
+    else lowest = std::min(lowest, exponent_of(m));
   }
   lowest_exponent_ = lowest;
   const int directed = segments - zero_count_;
   entries_ = static_cast<std::uint64_t*>(std::malloc(sizeof(std::uint64_t) * static_cast<std::size_t>(directed)));
   zero_length_ = static_cast<int*>(std::malloc(sizeof(int) * static_cast<std::size_t>(zero_count_)));
-  if ((directed > 0 && entries_ == nullptr) || (zero_count_ > 0 && zero_length_ == nullptr)) return;
+  bucket_begin_ = static_cast<int*>(std::malloc(sizeof(int) * (BUCKETS + 1)));
+  if ((directed > 0 && entries_ == nullptr) || (zero_count_ > 0 && zero_length_ == nullptr) ||
+      bucket_begin_ == nullptr)
+    return;
 
   int zeros = 0, filled = 0;
   for (int l = 0; l < segments; ++l) {
@@ -32,7 +47,7 @@ DirectionIndex::DirectionIndex(const double* xs, const double* ys, int n) {
       zero_length_[zeros++] = l;
       continue;
     }
-    const std::uint64_t cls = static_cast<std::uint64_t>(std::min(std::ilogb(m) - lowest, CLASSES - 1));
+    const std::uint64_t cls = static_cast<std::uint64_t>(std::min(exponent_of(m) - lowest, CLASSES - 1));
     entries_[filled++] = (cls << CLASS_SHIFT) | (key_of(direction_key(dx, dy)) << INDEX_BITS) |
                          static_cast<std::uint64_t>(l);
   }
@@ -56,9 +71,9 @@ DirectionIndex::DirectionIndex(const double* xs, const double* ys, int n) {
     // After an even number of passes the sorted entries are back where they started.
     std::free(buffer);
   }
-  for (int cls = 0, i = 0; cls <= CLASSES; ++cls) {
-    while (i < directed && static_cast<int>(entries_[i] >> CLASS_SHIFT) < cls) ++i;
-    class_begin_[cls] = cls == CLASSES ? directed : i;
+  for (int b = 0, i = 0; b <= BUCKETS; ++b) {
+    while (i < directed && (entries_[i] >> BUCKET_SHIFT) < static_cast<std::uint64_t>(b)) ++i;
+    bucket_begin_[b] = i;
   }
   ready_ = true;
 }
@@ -66,4 +81,5 @@ DirectionIndex::DirectionIndex(const double* xs, const double* ys, int n) {
 DirectionIndex::~DirectionIndex() {
   std::free(entries_);
   std::free(zero_length_);
+  std::free(bucket_begin_);
 }

@@ -17,6 +17,9 @@ class DirectionIndex {
   // False when memory for the index could not be had.
   bool ready() const { return ready_; }
 
+  // A lower bound of the length of every segment that is not of zero length.
+  double shortest() const { return std::ldexp(1.0, lowest_exponent_); }
+
   // Calls visit(l) for every zero-length segment l and for every segment whose direction
   // d (either sense) satisfies |sin angle(d, e)| <= spread * (1/L + 1/|e|), where L is a
   // lower bound of |d|, for the section direction e = (ex, ey), not zero. A segment may be
@@ -28,7 +31,8 @@ class DirectionIndex {
  private:
   // An entry: class (5 bits) | direction key (28 bits) | segment index (31 bits). Only the
   // class and the key's upper 17 bits are sorted (two radix passes of 11 bits); a look-up
-  // finds the upper bits by binary search and filters the lower ones as it goes, so that a
+  // goes to the bucket of its class and upper 13 key bits through a table, finds the 17
+  // bits by binary search inside it, and filters the lower ones as it goes, so that a
   // coarse step only costs a few more entries read, never a segment more classified.
   static constexpr int KEY_BITS = 28;
   static constexpr int FINE_BITS = 11;  // not sorted
@@ -39,6 +43,8 @@ class DirectionIndex {
   static constexpr int CLASS_SHIFT = INDEX_BITS + KEY_BITS;
   static constexpr std::uint64_t INDEX_MASK = (std::uint64_t{1} << INDEX_BITS) - 1;
   static constexpr std::uint64_t KEY_MASK = (std::uint64_t{1} << KEY_BITS) - 1;
+  static constexpr int BUCKET_SHIFT = CLASS_SHIFT + CLASS_BITS - 18;  // class and 13 key bits
+  static constexpr int BUCKETS = 1 << 18;
   // key in [0, 2]; a key that rounded up to 2 joins the last step, next to the wrap.
   static std::uint64_t key_of(double key) {
     const std::uint64_t q = static_cast<std::uint64_t>(key * (1 << (KEY_BITS - 1)));
@@ -50,13 +56,17 @@ class DirectionIndex {
     if (dy < 0 || (dy == 0 && dx < 0)) dx = -dx, dy = -dy;
     return 1 - dx / (std::fabs(dx) + dy);
   }
+  int class_size(int cls) const {
+    constexpr int per_class = BUCKETS / CLASSES;
+    return bucket_begin_[(cls + 1) * per_class] - bucket_begin_[cls * per_class];
+  }
   template <class Visit>
   void visit_keys(int cls, std::uint64_t lo, std::uint64_t hi, Visit& visit) const;
 
   std::uint64_t* entries_ = nullptr;  // sorted
+  int* bucket_begin_ = nullptr;       // BUCKETS + 1: the first entry of each bucket
   int* zero_length_ = nullptr;
   int zero_count_ = 0;
-  int class_begin_[CLASSES + 1] = {};
   int lowest_exponent_ = 0;  // class c holds |d|inf in [2^(lowest+c), 2^(lowest+c+1)); the last, all above
   bool ready_ = false;
 };
@@ -66,14 +76,16 @@ void DirectionIndex::visit_keys(int cls, std::uint64_t lo, std::uint64_t hi, Vis
   const std::uint64_t c = static_cast<std::uint64_t>(cls) << CLASS_SHIFT;
   const std::uint64_t first = c | (lo << INDEX_BITS);
   const std::uint64_t last_step = (c | (hi << INDEX_BITS)) >> SORTED_SHIFT;
-  // The first entry whose sorted bits reach those of first.
-  int a = class_begin_[cls], b = class_begin_[cls + 1];
+  // The first entry whose sorted bits reach those of first, inside first's bucket.
+  const std::uint64_t bucket = first >> BUCKET_SHIFT;
+  int a = bucket_begin_[bucket], b = bucket_begin_[bucket + 1];
   while (a < b) {
     const int mid = a + (b - a) / 2;
     if ((entries_[mid] >> SORTED_SHIFT) < (first >> SORTED_SHIFT)) a = mid + 1;
     else b = mid;
   }
-  for (const int end = class_begin_[cls + 1]; a < end && (entries_[a] >> SORTED_SHIFT) <= last_step; ++a) {
+  const int end = bucket_begin_[(cls + 1) * (BUCKETS / CLASSES)];
+  for (; a < end && (entries_[a] >> SORTED_SHIFT) <= last_step; ++a) {
     const std::uint64_t key = (entries_[a] >> INDEX_BITS) & KEY_MASK;
     if (key >= lo && key <= hi) visit(static_cast<int>(entries_[a] & INDEX_MASK));
   }
@@ -88,7 +100,7 @@ void DirectionIndex::for_each_candidate(double ex, double ey, double e_length_bo
   constexpr double pi = 3.14159265358979323846;
   constexpr std::uint64_t all = KEY_MASK;
   for (int cls = 0; cls < CLASSES; ++cls) {
-    if (class_begin_[cls] == class_begin_[cls + 1]) continue;
+    if (class_size(cls) == 0) continue;
     const double s = spread * (std::ldexp(1.0, -(lowest_exponent_ + cls)) + 1 / e_length_bound);
     // asin(s) <= s * pi / 2; twice that, and 1e-8 for the rounding of the directions, of
     // atan2, sin, cos and of the keys, each near 1e-15 (the keys grow at least half as

@@ -11,6 +11,8 @@
 int main(int argc, char**) {
   // Any argument ends the run before anything is opened or shown.
   if (argc != 1) return STATUS_ARGUMENTS;
+  // The search's indexes then take the pages that the input's buffer leaves.
+  platform::reuse_freed_memory();
 
   const std::string program = platform::program_path();
   const std::string input_path = exchange_path(program, INPUT_FILE_NAME);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <new>
 
 #include "box_tree.h"
 #include "crossing.h"
@@ -46,23 +47,28 @@
 //    classified exactly. Every other segment of a box lying g beyond the section's box is
 //    CROSS_NONE, and the box is skipped.
 //
-// The numbers used. With E = max(|fl(ex)|, |fl(ey)|), the box test is fl(a - b) >= E/4,
-// so the true gap is at least g = E/8 (a near region of a quarter of the section's length
-// keeps the boxes visited few). R is taken from the box of all vertices as
-// max |dx| + max |dy| over both ends (at least the distance); |e| >= E/2. The spread
-// handed to the index is 16 (4u R^2 + 2^-1060) / E, about four times C = 8 (2.01u R^2 + t)
-// / E even after its own roundings; an overflow makes it infinite or NaN, and then every
-// segment is a candidate.
+// The numbers used. The box test is fl(a - b) >= margin, so the true gap is at least
+// g = margin / 2. R is taken from the box of all vertices as max |dx| + max |dy| over
+// both ends (at least the distance); |e| >= E/2 with E = max(|fl(ex)|, |fl(ey)|). The
+// spread handed to the index is 4 (4u R^2 + 2^-1060) / margin, about twice
+// C = 2 (2.01u R^2 + t) / margin even after its own roundings; an overflow makes it
+// infinite or NaN, and then every segment is a candidate. A wider near region means more
+// boxes to open, a narrower one more candidates: the margin is a quarter of E unless R is
+// so large (a long alignment) that candidates would be many.
 
 namespace {
 
 constexpr double U = 0x1p-53;
 
+
 class Search {
  public:
-  Search(const double* xs, const double* ys, int n) : xs_(xs), ys_(ys), n_(n), tree_(xs, ys, n), index_(xs, ys, n) {}
+  Search(const double* xs, const double* ys, int n) : xs_(xs), ys_(ys), n_(n), tree_(xs, ys, n) {}
+  ~Search() { delete index_; }
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
 
-  bool ready() const { return tree_.ready() && index_.ready(); }
+  bool ready() const { return tree_.ready(); }
 
   int first_hit(double x1, double y1, double x2, double y2) const {
     const double ex = x2 - x1;
@@ -75,7 +81,8 @@ class Search {
         best = l;
     };
 
-    // The segments that distance cannot rule out, wherever they lie.
+    // The near region, widened until the segments that distance cannot rule out are few
+    // (a bound on their angle to the section of about 1e-6).
     const double e_max = std::max(std::fabs(ex), std::fabs(ey));
     const BoxNode& all = tree_.bounds();
     auto reach = [&](double qx, double qy) {
@@ -83,22 +90,29 @@ class Search {
              std::max(std::fabs(all.y0 - qy), std::fabs(all.y1 - qy));
     };
     const double r = std::max(reach(x1, y1), reach(x2, y2));
-    const double spread = 16 * (4 * U * r * r + 0x1p-1060) / e_max;
-    index_.for_each_candidate(ex, ey, e_max / 2, spread, consider);
+    const double error = 4 * (4 * U * r * r + 0x1p-1060);
+    const double wanted = error * (1 / shortest_ + 2 / e_max) * 0x1p20;
+    const double margin = wanted > e_max / 4 ? wanted : e_max / 4;  // also for NaN
+    const double spread = std::isfinite(margin) ? error / margin : INFINITY;
 
-    // Every other segment near the section, by the boxes.
+    // Every other segment near the section, by the boxes. The candidates are only needed
+    // when a box was skipped for its distance alone.
     const double qx0 = std::min(x1, x2), qx1 = std::max(x1, x2);
     const double qy0 = std::min(y1, y2), qy1 = std::max(y1, y2);
-    const double margin = e_max / 4;
     const SectionFrame f = make_frame(x1, y1, x2, y2);
     int stack[BoxTree::FANOUT * 40];
     int top = 0;
     stack[top++] = tree_.root();
+    bool skipped_by_distance = false;
     while (top > 0) {
       const BoxNode& nd = tree_.node(stack[--top]);
       if (nd.first_segment >= best) continue;
-      if (nd.x0 - qx1 >= margin || qx0 - nd.x1 >= margin || nd.y0 - qy1 >= margin || qy0 - nd.y1 >= margin) continue;
-      if (box_side(f, nd.x0, nd.y0, nd.x1, nd.y1) != 0) continue;
+      const bool one_side = box_side(f, nd.x0, nd.y0, nd.x1, nd.y1) != 0;
+      if (one_side) continue;
+      if (nd.x0 - qx1 >= margin || qx0 - nd.x1 >= margin || nd.y0 - qy1 >= margin || qy0 - nd.y1 >= margin) {
+        skipped_by_distance = true;
+        continue;
+      }
       if (!nd.leaf) {
         for (int c = nd.end - 1; c >= nd.begin; --c) stack[top++] = c;
         continue;
@@ -110,6 +124,11 @@ class Search {
         prev = next;
       }
     }
+    if (skipped_by_distance) {
+      const DirectionIndex* index = direction_index();
+      if (index == nullptr) return first_crossed_segment(xs_, ys_, n_, x1, y1, x2, y2);
+      index->for_each_candidate(ex, ey, e_max / 2, spread, consider);
+    }
     return best == INT_MAX ? -1 : best;
   }
 
@@ -118,7 +137,24 @@ class Search {
   const double* ys_;
   int n_;
   BoxTree tree_;
-  DirectionIndex index_;
+  double shortest_ = shortest_segment();
+  // Built when a section first needs it: runs where no box is ever skipped for its
+  // distance alone never pay for it.
+  mutable DirectionIndex* index_ = nullptr;
+
+  const DirectionIndex* direction_index() const {
+    if (index_ == nullptr) index_ = new (std::nothrow) DirectionIndex(xs_, ys_, n_);
+    return index_ != nullptr && index_->ready() ? index_ : nullptr;
+  }
+  // A power of two at most the length of every segment that is not of zero length.
+  double shortest_segment() const {
+    double m = INFINITY;
+    for (int l = 0; l + 1 < n_; ++l) {
+      const double d = std::max(std::fabs(xs_[l + 1] - xs_[l]), std::fabs(ys_[l + 1] - ys_[l]));
+      if (d != 0 && d < m) m = d;
+    }
+    return std::isfinite(m) ? std::ldexp(1.0, std::ilogb(m)) : 1.0;
+  }
 };
 
 }  // namespace

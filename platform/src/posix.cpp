@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,6 +71,13 @@ void prefer_huge_pages(void* data, std::size_t size) {
   const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
   const std::uintptr_t stop = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge - 1);
   if (stop > start) ::madvise(reinterpret_cast<void*>(start), stop - start, MADV_HUGEPAGE);
+}
+
+void reuse_freed_memory() {
+  // Large blocks from the heap rather than mapped on their own (which free unmaps), and no
+  // trimming of the heap's top when they are freed.
+  ::mallopt(M_MMAP_MAX, 0);
+  ::mallopt(M_TRIM_THRESHOLD, INT_MAX);
 }
 
 ReadResult read_file(const std::string& path, FileBytes& bytes) {

@@ -67,6 +67,8 @@ std::string upper_ansi(std::string text) {
 
 void prefer_huge_pages(void*, std::size_t) {}
 
+void reuse_freed_memory() {}
+
 ReadResult read_file(const std::string& path, FileBytes& bytes) {
   HANDLE file = CreateFileW(wide_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);

@@ -41,6 +41,12 @@ std::string upper_ansi(std::string text);
 // it does not fault in one small page at a time. Touches no memory; a no-op elsewhere.
 void prefer_huge_pages(void* data, std::size_t size);
 
+// From here on, memory that the program frees stays with it for its later allocations
+// instead of going back to the system, so that blocks taken after a large one was freed
+// reuse its pages rather than fault in new ones. A no-op where the C library has no such
+// setting.
+void reuse_freed_memory();
+
 // The bytes of a whole file, in a heap buffer that can fail without an exception.
 struct FileBytes {
   char* data = nullptr;
