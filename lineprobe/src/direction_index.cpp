@@ -14,6 +14,37 @@ int exponent_of(double m) {
   return field != 0 ? field - 1023 : std::ilogb(m);
 }
 
+// Orders values [0, count) by their 11 bits at shift, in place (American flag sort): each
+// value is swapped straight into the next free place of its bucket.
+void sort_digit(std::uint64_t* values, int count, int shift) {
+  auto digit = [shift](std::uint64_t v) { return static_cast<int>((v >> shift) & 2047); };
+  if (count < 32) {
+    for (int i = 1; i < count; ++i) {
+      const std::uint64_t v = values[i];
+      int j = i;
+      for (; j > 0 && digit(values[j - 1]) > digit(v); --j) values[j] = values[j - 1];
+      values[j] = v;
+    }
+    return;
+  }
+  int next[2048] = {};
+  for (int i = 0; i < count; ++i) ++next[digit(values[i])];
+  int end[2048];
+  for (int b = 0, sum = 0; b < 2048; ++b) {
+    const int size = next[b];
+    next[b] = sum;
+    sum += size;
+    end[b] = sum;
+  }
+  for (int b = 0; b < 2048; ++b) {
+    while (next[b] < end[b]) {
+      std::uint64_t v = values[next[b]];
+      for (int d = digit(v); d != b; d = digit(v)) std::swap(v, values[next[d]++]);
+      values[next[b]++] = v;
+    }
+  }
+}
+
 }  // namespace
 
 DirectionIndex::DirectionIndex(const double* xs, const double* ys, int n) {
@@ -52,24 +83,17 @@ DirectionIndex::DirectionIndex(const double* xs, const double* ys, int n) {
                          static_cast<std::uint64_t>(l);
   }
 
-  // Sorted on the class and the key's upper bits (22 in all) in two passes of 11, several
-  // times faster than a comparison sort on a million entries; in place if no buffer.
-  std::uint64_t* buffer = static_cast<std::uint64_t*>(std::malloc(sizeof(std::uint64_t) * static_cast<std::size_t>(directed)));
-  if (buffer == nullptr) {
-    std::sort(entries_, entries_ + directed);
-  } else {
-    std::uint64_t* from = entries_;
-    std::uint64_t* to = buffer;
-    static_assert(64 - SORTED_SHIFT == 2 * 11, "two passes of 11 bits");
-    for (int shift = SORTED_SHIFT; shift < 64; shift += 11) {
-      int count[2049] = {};
-      for (int i = 0; i < directed; ++i) ++count[((from[i] >> shift) & 2047) + 1];
-      for (int b = 0; b < 2048; ++b) count[b + 1] += count[b];
-      for (int i = 0; i < directed; ++i) to[count[(from[i] >> shift) & 2047]++] = from[i];
-      std::swap(from, to);
-    }
-    // After an even number of passes the sorted entries are back where they started.
-    std::free(buffer);
+  // Sorted on the class and the key's upper bits (22 in all), 11 at a time from the top,
+  // in place: several times faster than a comparison sort on a million entries, and no
+  // second array of them.
+  static_assert(64 - SORTED_SHIFT == 2 * 11, "two digits of 11 bits");
+  sort_digit(entries_, directed, 64 - 11);
+  for (int i = 0; i < directed;) {
+    const std::uint64_t top = entries_[i] >> (64 - 11);
+    int j = i + 1;
+    while (j < directed && entries_[j] >> (64 - 11) == top) ++j;
+    sort_digit(entries_ + i, j - i, SORTED_SHIFT);
+    i = j;
   }
   for (int b = 0, i = 0; b <= BUCKETS; ++b) {
     while (i < directed && (entries_[i] >> BUCKET_SHIFT) < static_cast<std::uint64_t>(b)) ++i;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "exchange_paths.h"
+#include "file_text.h"
 #include "platform/os.h"
 #include "report_error.h"
 #include "run.h"
@@ -11,7 +12,7 @@
 int main(int argc, char**) {
   // Any argument ends the run before anything is opened or shown.
   if (argc != 1) return STATUS_ARGUMENTS;
-  // The search's indexes then take the pages that the input's buffer leaves.
+  // The search's indexes then take the pages that the reading buffer leaves.
   platform::reuse_freed_memory();
 
   const std::string program = platform::program_path();
@@ -24,16 +25,17 @@ int main(int argc, char**) {
     ArrayHeap heap(platform::prefer_huge_pages);
     Records records;
     {
-      // The whole file at once, in binary: CR counts as white space anyway.
-      platform::FileBytes input;
-      // Without a program folder there is no file beside the program to open.
-      const platform::ReadResult read = program_directory(program).empty()
-                                            ? platform::ReadResult::not_read
-                                            : platform::read_file(input_path, input);
-      if (read == platform::ReadResult::not_read)
+      // Read in binary, a piece at a time: CR counts as white space anyway. Without a
+      // program folder there is no file beside the program to open.
+      FileText input;
+      auto unreadable = [&] {
         report_failure(STATUS_INPUT_NOT_READ, "Input data (file)", "Unable to read file \"" + input_path + "\"");
-      code = read == platform::ReadResult::no_memory ? RESULT_MEMORY : read_records(input.view(), heap, records);
-    }  // the input's buffer is released as soon as the last record is read
+      };
+      if (program_directory(program).empty() || !input.open(input_path)) unreadable();
+      code = read_records(input, heap, records);
+      if (input.read_failed()) unreadable();
+      if (input.out_of_memory()) code = RESULT_MEMORY;
+    }  // the file and its buffer are released as soon as the last record is read
     AnswerText output;
     if (code == RESULT_OK) code = answer_records(records, heap, output);
     if (code == RESULT_OK) {

@@ -4,34 +4,62 @@
 
 #include "number_scanner.h"
 
-int read_records(std::string_view input, ArrayHeap& heap, Records& records) {
-  // Numbers go straight into the arrays; the place in the text stays in a local.
-  const char* p = input.data();
-  const char* const end = p + input.size();
-  bool ok = false;
+namespace {
 
+// Numbers go straight into the arrays; the place in the text stays in locals, and only a
+// conversion that fails at the window's end asks for more text and tries again.
+class Reader {
+ public:
+  explicit Reader(TextWindow& text) : text_(text), p_(text.p), end_(text.end) {}
+  ~Reader() { text_.p = p_; }
+
+  template <typename T, typename Scan>
+  bool next(T& value, Scan scan) {
+    bool ok;
+    const char* const after = scan(p_, end_, value, ok);
+    if (ok) {
+      p_ = after;
+      return true;
+    }
+    return after == end_ && refill() && next(value, scan);
+  }
+  bool next_int(int& value) { return next(value, scan_int_at); }
+  bool next_double(double& value) { return next(value, scan_double_at); }
+
+ private:
+  bool refill() {
+    text_.p = p_;
+    if (!text_.more()) return false;
+    p_ = text_.p;
+    end_ = text_.end;
+    return true;
+  }
+  TextWindow& text_;
+  const char* p_;
+  const char* end_;
+};
+
+}  // namespace
+
+int read_records(TextWindow& text, ArrayHeap& heap, Records& records) {
+  Reader in(text);
   int n = 0;  // a count that cannot be read stays 0
-  p = scan_int_at(p, end, n, ok);
+  in.next_int(n);
   double* const xs = heap.take<double>(n);
   double* const ys = heap.take<double>(n);
   if (xs == nullptr || ys == nullptr) return RESULT_MEMORY;
   for (int i = 0; i < n; ++i) {
-    p = scan_double_at(p, end, xs[i], ok);
-    if (!ok) return RESULT_DATA;
-    p = scan_double_at(p, end, ys[i], ok);
-    if (!ok) return RESULT_DATA;
+    if (!in.next_double(xs[i]) || !in.next_double(ys[i])) return RESULT_DATA;
   }
 
   int m = 0;
-  p = scan_int_at(p, end, m, ok);
+  in.next_int(m);
   SectionLine* const sections = heap.take<SectionLine>(m);
   if (sections == nullptr) return RESULT_MEMORY;
   for (int k = 0; k < m; ++k) {
     SectionLine& s = sections[k];
-    for (double* field : {&s.x1, &s.y1, &s.x2, &s.y2}) {
-      p = scan_double_at(p, end, *field, ok);
-      if (!ok) return RESULT_DATA;
-    }
+    if (!in.next_double(s.x1) || !in.next_double(s.y1) || !in.next_double(s.x2) || !in.next_double(s.y2))
+      return RESULT_DATA;
   }
   records = Records{xs, ys, n, sections, m};
   return RESULT_OK;
@@ -49,6 +77,7 @@ int answer_records(const Records& records, ArrayHeap& heap, AnswerText& output) 
 int run_lineprobe(std::string_view input, AnswerText& output) {
   ArrayHeap heap;
   Records records;
-  const int code = read_records(input, heap, records);
+  TextWindow text(input.data(), input.data() + input.size());
+  const int code = read_records(text, heap, records);
   return code != RESULT_OK ? code : answer_records(records, heap, output);
 }

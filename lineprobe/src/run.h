@@ -28,10 +28,25 @@ struct Records {
   int m = 0;  // section lines
 };
 
-// Reads N vertices and M section lines from input into arrays taken from heap. Anything
-// after the last record is not read, and input is not used once this returns, so the
+// The text of "DATA.$I$" as the run reads it: a window [p, end) of it that holds whole
+// numbers only, since it ends at white space or at the end of the text. The run moves p
+// on as it reads.
+class TextWindow {
+ public:
+  TextWindow(const char* begin, const char* stop) : p(begin), end(stop) {}
+  virtual ~TextWindow() = default;
+  // Moves the window on over more of the text, keeping what is unread from p; false when
+  // no more text comes. The whole text in one window has none to add.
+  virtual bool more() { return false; }
+
+  const char* p;
+  const char* end;
+};
+
+// Reads N vertices and M section lines from text into arrays taken from heap. Anything
+// after the last record is not read, and the text is not used once this returns, so the
 // caller may release it. Returns RESULT_OK, RESULT_MEMORY or RESULT_DATA.
-int read_records(std::string_view input, ArrayHeap& heap, Records& records);
+int read_records(TextWindow& text, ArrayHeap& heap, Records& records);
 
 // Answers every section line of records and sets output to the line of "DATA.$O$".
 // Returns RESULT_OK or RESULT_MEMORY; output is left alone on failure.

@@ -15,6 +15,7 @@
 #include "answer_text.h"
 #include "array_heap.h"
 #include "exchange_paths.h"
+#include "file_text.h"
 #include "number_scanner.h"
 #include "run.h"
 
@@ -385,6 +386,56 @@ TEST(RunAgainstSearch, AnswersEachSectionLikeFirstCrossedSegment) {
   AnswerText output;
   ASSERT_EQ(run_lineprobe(input, output), RESULT_OK);
   EXPECT_EQ(output.view(), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The file read a piece at a time gives the records the whole text gives, wherever the
+// pieces end: numbers cut by the piece's end, a number longer than a piece, CR LF and
+// runs of blanks across the ends.
+TEST(FileText, ReadsTheRecordsTheWholeTextGives) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> digits(0, 9);
+  std::string text = "150000\r\n";
+  auto number = [&] {
+    std::string s = std::to_string(rng() % 2000000) + "." + std::to_string(rng() % 100000);
+    if (rng() % 7 == 0) s = "-" + s + "e-" + std::to_string(rng() % 4);
+    return s;
+  };
+  for (int i = 0; i < 150000; ++i) text += number() + std::string(1 + rng() % 3, ' ') + number() + "\r\n";
+  // A number longer than a piece: the window must grow to hold it whole.
+  text += "2 0." + std::string(3 << 20, '0') + "1 1 1 1\r\n0 0 3 3\r\n";
+
+  const std::string path = ::testing::TempDir() + "lineprobe_file_text_input";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
+    std::fclose(f);
+  }
+  ArrayHeap from_file_heap, from_text_heap;
+  Records from_file, from_text;
+  FileText file;
+  ASSERT_TRUE(file.open(path));
+  ASSERT_EQ(read_records(file, from_file_heap, from_file), RESULT_OK);
+  EXPECT_FALSE(file.read_failed());
+  TextWindow whole(text.data(), text.data() + text.size());
+  ASSERT_EQ(read_records(whole, from_text_heap, from_text), RESULT_OK);
+  std::remove(path.c_str());
+
+  ASSERT_EQ(from_file.n, 150000);
+  ASSERT_EQ(from_file.m, 2);
+  EXPECT_EQ(std::memcmp(from_file.xs, from_text.xs, sizeof(double) * 150000), 0);
+  EXPECT_EQ(std::memcmp(from_file.ys, from_text.ys, sizeof(double) * 150000), 0);
+  EXPECT_EQ(std::memcmp(from_file.sections, from_text.sections, sizeof(SectionLine) * 2), 0);
+  EXPECT_EQ(from_file.sections[0].y1, 1.0);  // the long number was read whole, to its end
+}
+
+TEST(FileText, CannotOpenAFolder) {
+  FileText folder;
+  EXPECT_FALSE(folder.open(::testing::TempDir()));
 }
 
 }  // namespace

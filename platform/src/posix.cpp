@@ -97,6 +97,29 @@ ReadResult read_file(const std::string& path, FileBytes& bytes) {
   return result;
 }
 
+InputFile::~InputFile() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+bool InputFile::open(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
+long long InputFile::read(char* into, std::size_t room) {
+  ssize_t n;
+  do n = ::read(static_cast<int>(handle_), into, room);
+  while (n < 0 && errno == EINTR);
+  return static_cast<long long>(n);
+}
+
 WriteResult replace_file(const std::string& link_or_path, std::string_view data) {
   // A symbolic link stays one: what it points to is replaced, as writing through it would.
   std::string path = link_or_path;

@@ -86,6 +86,26 @@ ReadResult read_file(const std::string& path, FileBytes& bytes) {
   return result;
 }
 
+InputFile::~InputFile() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+bool InputFile::open(const std::string& path) {
+  HANDLE file = CreateFileW(wide_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  return true;
+}
+
+long long InputFile::read(char* into, std::size_t room) {
+  DWORD done = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(handle_), into, room > 0x40000000 ? 0x40000000 : static_cast<DWORD>(room),
+                &done, nullptr))
+    return -1;
+  return static_cast<long long>(done);
+}
+
 WriteResult replace_file(const std::string& path, std::string_view data) {
   static unsigned counter = 0;
   std::string temp;

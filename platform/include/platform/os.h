@@ -3,6 +3,7 @@
 // One header, one implementation per platform (src/posix.cpp, src/win32.cpp),
 // chosen by the build.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,23 @@ struct FileBytes {
 // opened or read (a folder included); no_memory when no buffer for it can be had.
 enum class ReadResult { ok, not_read, no_memory };
 ReadResult read_file(const std::string& path, FileBytes& bytes);
+
+// A file read from its start in pieces, so that reading a large file needs no buffer of its
+// size. Closed when the object ends.
+class InputFile {
+ public:
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+  // False when the file cannot be opened for reading (a folder included).
+  bool open(const std::string& path);
+  // Reads up to room bytes into into: the count read, 0 at the end of the file, -1 on an error.
+  long long read(char* into, std::size_t room);
+
+ private:
+  std::intptr_t handle_ = -1;
+};
 
 // Writes data to a new file beside path and moves it over path only once it is
 // complete and closed, so that a failure leaves any earlier file as it was.
