@@ -6,6 +6,7 @@
 #include <new>
 
 #include "box_tree.h"
+#include "vertex_tree.h"
 #include "crossing.h"
 #include "direction_index.h"
 #include "search_filter.h"
@@ -61,20 +62,55 @@ namespace {
 constexpr double U = 0x1p-53;
 
 
+// A walk in vertex order may open this many boxes before the search by place takes over
+// for that section; once a quarter of the sections (and at least FOLDED_SECTIONS) needed
+// it, the alignment folds and the search by place answers every section from then on.
+constexpr int ORDER_BUDGET = 256;
+constexpr int FOLDED_SECTIONS = 64;
+
 class Search {
  public:
-  Search(const double* xs, const double* ys, int n) : xs_(xs), ys_(ys), n_(n), tree_(xs, ys, n) {}
-  ~Search() { delete index_; }
+  Search(const double* xs, const double* ys, int n, SearchWay way) : xs_(xs), ys_(ys), n_(n), way_(way) {
+    if (way != SearchWay::by_place) order_ = new (std::nothrow) VertexTree(xs, ys, n);
+    if (order_ != nullptr && !order_->ready()) drop_vertex_tree();
+  }
+  ~Search() {
+    delete order_;
+    delete place_;
+    delete index_;
+  }
   Search(const Search&) = delete;
   Search& operator=(const Search&) = delete;
 
-  bool ready() const { return tree_.ready(); }
+  int first_hit(double x1, double y1, double x2, double y2) {
+    if (x1 == x2 && y1 == y2) return first_crossed_segment(xs_, ys_, n_, x1, y1, x2, y2);
+    ++sections_;
+    if (order_ != nullptr) {
+      const int hit = order_->first_hit(x1, y1, x2, y2, way_ == SearchWay::vertex_order ? INT_MAX : ORDER_BUDGET);
+      if (hit != VertexTree::OVER_BUDGET) return hit;
+      ++over_budget_;
+      if (over_budget_ < FOLDED_SECTIONS || over_budget_ * 4 < sections_)
+        return order_->first_hit(x1, y1, x2, y2, INT_MAX);
+      drop_vertex_tree();
+    }
+    if (place_ == nullptr) {
+      place_ = new (std::nothrow) BoxTree(xs_, ys_, n_);
+      shortest_ = shortest_segment();
+    }
+    // Without memory for the indexes the plain search gives the same answers, only slower.
+    if (place_ == nullptr || !place_->ready()) return first_crossed_segment(xs_, ys_, n_, x1, y1, x2, y2);
+    return by_place(*place_, x1, y1, x2, y2);
+  }
 
-  int first_hit(double x1, double y1, double x2, double y2) const {
+ private:
+  void drop_vertex_tree() {
+    delete order_;
+    order_ = nullptr;
+  }
+
+  int by_place(const BoxTree& tree, double x1, double y1, double x2, double y2) {
     const double ex = x2 - x1;
     const double ey = y2 - y1;
-    if (ex == 0 && ey == 0) return first_crossed_segment(xs_, ys_, n_, x1, y1, x2, y2);
-
     int best = INT_MAX;
     auto consider = [&](int l) {
       if (l < best && classify_crossing(xs_[l], ys_[l], xs_[l + 1], ys_[l + 1], x1, y1, x2, y2) != CROSS_NONE)
@@ -84,7 +120,7 @@ class Search {
     // The near region, widened until the segments that distance cannot rule out are few
     // (a bound on their angle to the section of about 1e-6).
     const double e_max = std::max(std::fabs(ex), std::fabs(ey));
-    const BoxNode& all = tree_.bounds();
+    const BoxNode& all = tree.bounds();
     auto reach = [&](double qx, double qy) {
       return std::max(std::fabs(all.x0 - qx), std::fabs(all.x1 - qx)) +
              std::max(std::fabs(all.y0 - qy), std::fabs(all.y1 - qy));
@@ -102,10 +138,10 @@ class Search {
     const SectionFrame f = make_frame(x1, y1, x2, y2);
     int stack[BoxTree::FANOUT * 40];
     int top = 0;
-    stack[top++] = tree_.root();
+    stack[top++] = tree.root();
     bool skipped_by_distance = false;
     while (top > 0) {
-      const BoxNode& nd = tree_.node(stack[--top]);
+      const BoxNode& nd = tree.node(stack[--top]);
       if (nd.first_segment >= best) continue;
       const bool one_side = box_side(f, nd.x0, nd.y0, nd.x1, nd.y1) != 0;
       if (one_side) continue;
@@ -136,13 +172,17 @@ class Search {
   const double* xs_;
   const double* ys_;
   int n_;
-  BoxTree tree_;
-  double shortest_ = shortest_segment();
+  SearchWay way_;
+  VertexTree* order_ = nullptr;
+  BoxTree* place_ = nullptr;
+  long long sections_ = 0;
+  long long over_budget_ = 0;
+  double shortest_ = 1;  // set with place_
   // Built when a section first needs it: runs where no box is ever skipped for its
   // distance alone never pay for it.
-  mutable DirectionIndex* index_ = nullptr;
+  DirectionIndex* index_ = nullptr;
 
-  const DirectionIndex* direction_index() const {
+  const DirectionIndex* direction_index() {
     if (index_ == nullptr) index_ = new (std::nothrow) DirectionIndex(xs_, ys_, n_);
     return index_ != nullptr && index_->ready() ? index_ : nullptr;
   }
@@ -161,15 +201,18 @@ class Search {
 
 void answer_sections(const double* xs, const double* ys, int n,
                      const SectionLine* sections, std::size_t m, int* answers) {
+  answer_sections_by(SearchWay::adaptive, xs, ys, n, sections, m, answers);
+}
+
+void answer_sections_by(SearchWay way, const double* xs, const double* ys, int n,
+                        const SectionLine* sections, std::size_t m, int* answers) {
   if (n < 2) {
     for (std::size_t k = 0; k < m; ++k) answers[k] = -1;
     return;
   }
-  const Search search(xs, ys, n);
+  Search search(xs, ys, n, way);
   for (std::size_t k = 0; k < m; ++k) {
     const SectionLine& s = sections[k];
-    // Without memory for the indexes the plain search gives the same answers, only slower.
-    answers[k] = search.ready() ? search.first_hit(s.x1, s.y1, s.x2, s.y2)
-                                : first_crossed_segment(xs, ys, n, s.x1, s.y1, s.x2, s.y2);
+    answers[k] = search.first_hit(s.x1, s.y1, s.x2, s.y2);
   }
 }

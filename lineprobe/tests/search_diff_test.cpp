@@ -265,18 +265,23 @@ void for_each_input(Kind kind, std::uint64_t stream, Check check) {
   }
 }
 
+// Each way of the search on its own (the adaptive one mostly walks in vertex order on
+// inputs this small), against the exhaustive answers.
 TEST_P(SearchDiff, IndexedSearchGivesTheExhaustiveAnswers) {
   for_each_input(GetParam(), 1000003u, [](int seed, const Input& in, Rng&, int& failures) {
     const int n = static_cast<int>(in.xs.size());
-    std::vector<int> answers(in.sections.size(), -7);
-    answer_sections(in.xs.data(), in.ys.data(), n, in.sections.data(), in.sections.size(), answers.data());
-    for (std::size_t k = 0; k < in.sections.size(); ++k) {
-      const SectionLine& s = in.sections[k];
-      const int expected = first_crossed_segment(in.xs.data(), in.ys.data(), n, s.x1, s.y1, s.x2, s.y2);
-      if (answers[k] != expected) {
-        ADD_FAILURE() << "seed " << seed << " n " << n << " section " << k << ": got " << answers[k]
-                      << ", exhaustive " << expected;
-        ++failures;
+    for (const SearchWay way : {SearchWay::adaptive, SearchWay::vertex_order, SearchWay::by_place}) {
+      std::vector<int> answers(in.sections.size(), -7);
+      answer_sections_by(way, in.xs.data(), in.ys.data(), n, in.sections.data(), in.sections.size(),
+                         answers.data());
+      for (std::size_t k = 0; k < in.sections.size(); ++k) {
+        const SectionLine& s = in.sections[k];
+        const int expected = first_crossed_segment(in.xs.data(), in.ys.data(), n, s.x1, s.y1, s.x2, s.y2);
+        if (answers[k] != expected) {
+          ADD_FAILURE() << "way " << static_cast<int>(way) << " seed " << seed << " n " << n << " section " << k
+                        << ": got " << answers[k] << ", exhaustive " << expected;
+          ++failures;
+        }
       }
     }
   });
