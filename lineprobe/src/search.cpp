@@ -6,12 +6,16 @@
 #include <new>
 
 #include "box_tree.h"
-#include "vertex_tree.h"
 #include "crossing.h"
 #include "direction_index.h"
 #include "search_filter.h"
+#include "vertex_tree.h"
 
-// Why the search gives the exhaustive answer. The answer is the lowest index l whose class
+// A section is answered by the walk in vertex order (vertex_tree.cpp says why that walk is
+// exact) or, where that walk would open too many boxes, by the search by place below;
+// which one answers changes the time only.
+//
+// Why the search by place gives the exhaustive answer. The answer is the lowest index l whose class
 // is not CROSS_NONE. Every segment is either classified exactly, or proven CROSS_NONE by
 // one of the two arguments below; the lowest index among the segments classified not NONE
 // is then the answer. (A zero-length section goes to the exhaustive search: it has no
@@ -60,7 +64,6 @@
 namespace {
 
 constexpr double U = 0x1p-53;
-
 
 // A walk in vertex order may open this many boxes before the search by place takes over
 // for that section; once a quarter of the sections (and at least FOLDED_SECTIONS) needed

@@ -10,8 +10,9 @@ struct SectionLine {
 // answers[k] := first_crossed_segment for sections[k], for k < m (n vertices in xs, ys):
 // the same answers, found by walking boxes over the polyline in vertex order, and where
 // that proves costly (an alignment that folds back on itself) through boxes packed by
-// place and the segments sorted by direction, built once per call. At most about 1.1
-// times the vertex arrays of memory beside them; without it the exhaustive search answers.
+// place and the segments sorted by direction, built once per call. Beside the vertex
+// arrays it takes at most about three quarters of their size; without that memory the
+// exhaustive search answers.
 void answer_sections(const double* xs, const double* ys, int n,
                      const SectionLine* sections, std::size_t m, int* answers);
 
