@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 #include <ostream>
+#include <sstream>
 
 namespace e2e {
 
@@ -121,13 +122,14 @@ Result run_traced(const fs::path& exe, const std::vector<std::string>& args, con
 }
 
 bool folder_synced_after_rename(const std::string& log, const fs::path& target) {
-  // rename("<folder>/.x.1-0.tmp", "<target>") = 0, then fsync(3</folder>) = 0 (-y names the fd).
-  const std::size_t renamed = log.find(joined({"\"", target.string(), "\") = 0"}));
-  if (renamed == std::string::npos) return false;
+  // rename(".x.1-0.tmp", "<folder>/x") = 0 (or "x" alone), then fsync(3</folder>) = 0: -y names the fd.
+  const std::string renamed = joined({target.filename().string(), "\") = 0"});
   const std::string synced = joined({"<", target.parent_path().string(), ">) = 0"});
-  for (std::size_t at = log.find(synced, renamed); at != std::string::npos; at = log.find(synced, at + 1)) {
-    const std::size_t line = log.rfind('\n', at) + 1;  // npos + 1 is 0, the first line
-    if (log.substr(line, at - line).find("fsync(") != std::string::npos) return true;
+  bool seen_rename = false;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("rename") != std::string::npos && line.ends_with(renamed)) seen_rename = true;
+    if (seen_rename && line.find("fsync(") != std::string::npos && line.ends_with(synced)) return true;
   }
   return false;
 }

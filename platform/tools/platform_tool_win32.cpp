@@ -2,13 +2,17 @@
 // held file's sharing is that of CreateFileW, and PROGRAM is started with its path as written,
 // so that a relative path stays relative in the program's own argument 0.
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "entries_beside.h"
 #include "platform/os.h"
 
 namespace {
@@ -59,21 +63,31 @@ DWORD sharing(const std::wstring& letters) {
   return share;
 }
 
+// Until a program started makes a file beside the held one (its temporary file, just before
+// its rename), for at most 20 s.
+void wait_for_new_entry(const std::filesystem::path& file, std::size_t entries_before) {
+  for (int waited = 0; waited < 20000 && entries_beside(file) <= entries_before; ++waited) Sleep(1);
+}
+
 int run(int argc, wchar_t** argv) {
   const wchar_t* hold = nullptr;
   DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
   int times = 1;
+  int release_after = -1;
   int i = 2;
   for (; i < argc && std::wcscmp(argv[i], L"--") != 0; i += 2) {
     if (i + 1 >= argc) return 125;
     if (!std::wcscmp(argv[i], L"--hold")) hold = argv[i + 1];
     else if (!std::wcscmp(argv[i], L"--share")) share = sharing(argv[i + 1]);
     else if (!std::wcscmp(argv[i], L"--times")) times = _wtoi(argv[i + 1]);
+    else if (!std::wcscmp(argv[i], L"--release-after-new-file")) release_after = _wtoi(argv[i + 1]);
     else return 125;
   }
   if (i + 1 >= argc || times < 1) return 125;
   HANDLE held = INVALID_HANDLE_VALUE;
+  std::size_t entries_before = 0;
   if (hold) {
+    entries_before = entries_beside(hold);
     held = CreateFileW(hold, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (held == INVALID_HANDLE_VALUE) return 124;
   }
@@ -91,6 +105,12 @@ int run(int argc, wchar_t** argv) {
       started.push_back(process.hProcess);
     }
   }
+  if (held != INVALID_HANDLE_VALUE && release_after >= 0) {
+    wait_for_new_entry(hold, entries_before);
+    Sleep(static_cast<DWORD>(release_after));
+    CloseHandle(held);
+    held = INVALID_HANDLE_VALUE;
+  }
   int first_failure = static_cast<int>(started.size()) == times ? 0 : 126;
   for (HANDLE process : started) {
     WaitForSingleObject(process, INFINITE);
@@ -107,9 +127,10 @@ int run(int argc, wchar_t** argv) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  _setmode(_fileno(stdout), _O_BINARY);  // the statuses read the same as the Linux build's
   const std::wstring command = argc > 1 ? argv[1] : L"";
   if (command == L"replace" && argc == 4) return replace(argv[2], argv[3]);
   if (command == L"run") return run(argc, argv);
-  std::fprintf(stderr, "usage: platform_tool replace TARGET SOURCE | run [--hold FILE] [--share r|rw|rwd] [--times N] -- PROGRAM...\n");
+  std::fprintf(stderr, "usage: platform_tool replace TARGET SOURCE | run [--hold FILE] [--share r|rw|rwd] [--release-after-new-file MS] [--times N] -- PROGRAM...\n");
   return 125;
 }
