@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e.h"
@@ -164,6 +168,41 @@ TEST_F(MnlwriterRerun, ARenameRefusedForAMomentIsRetried) {
   e2e::expect_no_box(r);
   EXPECT_EQ(e2e::read_file(file), loader);
   EXPECT_NE(file_id(file), before) << "replaced through its rename, not written in place";
+  EXPECT_EQ(e2e::names_in(work), std::set<std::string>{"Profile.mnl"});
+}
+
+TEST_F(MnlwriterRerun, ItsFileBeingWrittenIsHiddenOnWindows) {
+  if (e2e::native()) GTEST_SKIP() << "on Linux its leading dot hides it (see lineprobe's killed run)";
+  // Held without write sharing, the loader refuses the rename for about a second, and then
+  // the writing in place: meanwhile the new file lies beside it, where wine keeps its
+  // attributes in an extended attribute of the Linux file.
+  const fs::path file = work / "Profile.mnl";
+  std::vector<std::string> words = {"run", "--hold", e2e::seen_path(file), "--share", "r", "--", e2e::seen_path(exe)};
+  words.insert(words.end(), PROFILE.begin(), PROFILE.end());
+  std::atomic<bool> done = false;
+  e2e::Result r;
+  std::thread writer([&] {
+    r = e2e::run(e2e::tool(), words, work);
+    done = true;
+  });
+  std::string attributes;
+  while (!done && attributes.empty()) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(work, ec)) {
+      const std::string name = entry.path().filename().string();
+      char value[32] = {};
+      if (name.starts_with(".Profile.mnl.") && name.ends_with(".tmp") &&
+          ::getxattr(entry.path().c_str(), "user.DOSATTRIB", value, sizeof value - 1) > 0)
+        attributes = value;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  writer.join();
+
+  ASSERT_FALSE(attributes.empty()) << "the file being written was not seen";
+  EXPECT_NE(std::stoul(attributes, nullptr, 16) & 0x2, 0u) << "FILE_ATTRIBUTE_HIDDEN in " << attributes;
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(e2e::read_file(file), OLD);
   EXPECT_EQ(e2e::names_in(work), std::set<std::string>{"Profile.mnl"});
 }
 
