@@ -66,7 +66,8 @@ Result run_replace_case(const ReplaceCase& c, const fs::path& exe, const std::ve
 
   Result r;
   if (c.held_sharing) {
-    std::vector<std::string> words = {"run", "--hold", seen_path(target), "--share", c.held_sharing, "--", seen_path(exe)};
+    std::vector<std::string> words = {"run",           "--hold", seen_path(target), "--share",
+                                      c.held_sharing, "--",     seen_path(exe)};
     words.insert(words.end(), args.begin(), args.end());
     r = run(tool(), words, cwd);
     r.output.clear();  // the tool's own report of the status

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "e2e.h"
 #include "replace_cases.h"
@@ -207,8 +208,9 @@ TEST_F(LineprobeRerun, AKilledRunLeavesAHiddenFileThatALaterRunRemoves) {
 TEST_F(LineprobeRerun, TheFolderIsSyncedAfterTheRename) {
   if (!e2e::native()) GTEST_SKIP() << "strace reaches only a native program; Windows writes through";
   const fs::path log = scratch.root() / "strace.log";
-  const e2e::Result r = e2e::run_traced(exe, {}, scratch.bin(),
-                                        {"-f", "-y", "-o", log.string(), "-e", "trace=rename,renameat,renameat2,fsync"});
+  const std::vector<std::string> strace = {"-f", "-y", "-o", log.string(),
+                                           "-e", "trace=rename,renameat,renameat2,fsync"};
+  const e2e::Result r = e2e::run_traced(exe, {}, scratch.bin(), strace);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(scratch.read("bin/DATA.$O$"), "'(0 -1 1 )\r\n");
   EXPECT_TRUE(e2e::folder_synced_after_rename(e2e::read_file(log), scratch.bin() / "DATA.$O$")) << e2e::read_file(log);

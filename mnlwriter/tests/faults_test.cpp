@@ -140,8 +140,9 @@ TEST_F(MnlwriterRerun, StaleLeftoversOfItsOwnGoAndNothingElse) {
 TEST_F(MnlwriterRerun, TheFolderIsSyncedAfterTheRename) {
   if (!e2e::native()) GTEST_SKIP() << "strace reaches only a native program; Windows writes through";
   const fs::path log = scratch.root() / "strace.log";
-  const e2e::Result r =
-      e2e::run_traced(exe, PROFILE, work, {"-f", "-y", "-o", log.string(), "-e", "trace=rename,renameat,renameat2,fsync"});
+  const std::vector<std::string> strace = {"-f", "-y", "-o", log.string(),
+                                           "-e", "trace=rename,renameat,renameat2,fsync"};
+  const e2e::Result r = e2e::run_traced(exe, PROFILE, work, strace);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(e2e::read_file(work / "Profile.mnl"), loader);
   EXPECT_TRUE(e2e::folder_synced_after_rename(e2e::read_file(log), fs::canonical(work) / "Profile.mnl"))
@@ -160,8 +161,8 @@ TEST_F(MnlwriterRerun, ARenameRefusedForAMomentIsRetried) {
   // afterwards is a new file.
   const fs::path file = work / "Profile.mnl";
   const ino_t before = file_id(file);
-  std::vector<std::string> words = {"run", "--hold", e2e::seen_path(file), "--share", "rw", "--release-after-new-file", "200",
-                                    "--", e2e::seen_path(exe)};
+  std::vector<std::string> words = {"run",  "--hold", e2e::seen_path(file), "--share", "rw", "--release-after-new-file",
+                                    "200", "--",     e2e::seen_path(exe)};
   words.insert(words.end(), PROFILE.begin(), PROFILE.end());
   const e2e::Result r = e2e::run(e2e::tool(), words, work);
   EXPECT_EQ(r.status, 0);

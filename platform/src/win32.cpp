@@ -171,7 +171,9 @@ void remove_leftovers(const std::wstring& folder, const std::string& name) {
   if (find == INVALID_HANDLE_VALUE) return;
   FILETIME now_time{};
   GetSystemTimeAsFileTime(&now_time);
-  auto ticks = [](const FILETIME& t) { return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  auto ticks = [](const FILETIME& t) {
+    return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
   const unsigned long long now = ticks(now_time);
   do {
     const auto owner = temp_owner(narrow(found.cFileName, CP_UTF8), name);
@@ -209,7 +211,8 @@ WriteResult replace_file(const std::string& path, std::string_view data) {
     // A read-only file, one its user may not write, or a folder is refused as writing would
     // be; replacing it through its folder would not ask.
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return WriteResult::not_created;
-    HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE probe =
+        CreateFileW(target.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) return WriteResult::not_created;
     if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
   }

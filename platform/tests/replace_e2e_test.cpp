@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "e2e.h"
 #include "replace_cases.h"
@@ -33,8 +35,8 @@ TEST_P(PlatformReplaces, NewBytesOrTheOldOnesWhole) {
   scratch.write("new.cfg", updated);
   ASSERT_GT(updated.size(), 1024u);
 
-  const e2e::Result r = e2e::run_replace_case(
-      c, tool, {"replace", e2e::seen_path(target), e2e::seen_path(scratch.root() / "new.cfg")}, scratch.bin(), target, 1024);
+  const std::vector<std::string> args = {"replace", e2e::seen_path(target), e2e::seen_path(scratch.root() / "new.cfg")};
+  const e2e::Result r = e2e::run_replace_case(c, tool, args, scratch.bin(), target, 1024);
 
   // The tool's status: 0 replaced, 1 not created (nothing written), 2 not written (put back).
   EXPECT_EQ(r.status, e2e::replaced(c) ? 0 : c.written_in_place_failed ? 2 : 1);

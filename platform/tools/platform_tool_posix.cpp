@@ -103,6 +103,9 @@ int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "replace" && argc == 4) return replace(argv[2], argv[3]);
   if (command == "run") return run(argc, argv);
-  std::fprintf(stderr, "usage: platform_tool replace TARGET SOURCE | run [--hold FILE] [--share r|rw|rwd] [--release-after-new-file MS] [--times N] -- PROGRAM...\n");
+  std::fprintf(stderr,
+               "usage: platform_tool replace TARGET SOURCE\n"
+               "       platform_tool run [--hold FILE] [--share r|rw|rwd] [--release-after-new-file MS] [--times N]\n"
+               "                         -- PROGRAM [ARGUMENTS...]\n");
   return 125;
 }

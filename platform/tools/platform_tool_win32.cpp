@@ -88,7 +88,8 @@ int run(int argc, wchar_t** argv) {
   std::size_t entries_before = 0;
   if (hold) {
     entries_before = entries_beside(hold);
-    held = CreateFileW(hold, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    held =
+        CreateFileW(hold, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (held == INVALID_HANDLE_VALUE) return 124;
   }
 
@@ -131,6 +132,9 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring command = argc > 1 ? argv[1] : L"";
   if (command == L"replace" && argc == 4) return replace(argv[2], argv[3]);
   if (command == L"run") return run(argc, argv);
-  std::fprintf(stderr, "usage: platform_tool replace TARGET SOURCE | run [--hold FILE] [--share r|rw|rwd] [--release-after-new-file MS] [--times N] -- PROGRAM...\n");
+  std::fprintf(stderr,
+               "usage: platform_tool replace TARGET SOURCE\n"
+               "       platform_tool run [--hold FILE] [--share r|rw|rwd] [--release-after-new-file MS] [--times N]\n"
+               "                         -- PROGRAM [ARGUMENTS...]\n");
   return 125;
 }
