@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <initializer_list>
 #include <string_view>
 #include <ostream>
@@ -119,7 +120,9 @@ Result run_traced(const fs::path& exe, const std::vector<std::string>& args, con
   words.push_back("--");
   words.push_back(exe.string());
   words.insert(words.end(), args.begin(), args.end());
-  return run("strace", words, cwd);
+  // LeakSanitizer cannot work under a tracer: a sanitized build would end with a failure.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return run("strace", words, cwd, {joined({"ASAN_OPTIONS=", asan ? asan : "", asan ? ":" : "", "detect_leaks=0"})});
 }
 
 bool folder_synced_after_rename(const std::string& log, const fs::path& target) {
