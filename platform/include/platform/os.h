@@ -74,18 +74,20 @@ struct FileBytes {
   std::string_view view() const { return {data, size}; }
 };
 
-// Reads the whole file in one piece, sized from the file itself. not_read when it cannot be
-// opened or read (a folder included); no_memory when no buffer for it can be had.
+// Reads the whole file in one piece, sized from the file itself; on Windows others may go on
+// reading, writing or replacing it meanwhile. not_read when it cannot be opened or read (a
+// folder included); no_memory when no buffer for it can be had.
 enum class ReadResult { ok, not_read, no_memory };
 ReadResult read_file(const std::string& path, FileBytes& bytes);
 
-// Replaces the file at path with data, so that a reader finds either the earlier bytes or the
-// new ones, never a mixture, and a file its user may write is written whenever it can be:
+// Replaces the file at path with data, never losing the earlier bytes, and writes a file that
+// its user may write whenever it can be written:
 // - A file that its user may not write (no write right, the read-only attribute), a folder or
 //   another non-file in its place is refused: not_created, nothing touched.
 // - Otherwise data goes to a hidden file beside it (".<name>.<process id>-<n>.tmp"), which is
-//   synced and renamed over it; on Linux the folder is synced after the rename. On Windows a
-//   rename refused while another replace of the file is in progress is retried for about 1 s.
+//   synced and renamed over it, so that a reader finds the earlier bytes or the new ones; on
+//   Linux the folder is synced after the rename. On Windows a rename refused while another
+//   replace of the file is in progress is retried for about 1 s.
 // - Where no new file can be made beside it or the rename is refused (a folder that takes no
 //   new file, another process holding the file open, a sticky folder), the file is written in
 //   place: its old bytes are kept first and, should the write fail, written back and the old
