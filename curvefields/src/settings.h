@@ -40,16 +40,23 @@ std::array<std::string, 3> RowCells(std::string_view line);
 // trim(c0) | trim(c1) with '|' turned into '/' | trim(c2); trim drops bytes 0..32 at both ends.
 std::string BuildValue(std::string_view c0, std::string_view c1, std::string_view c2);
 
-// The settings file beside the program: its folder (ending in a separator) followed by
-// "Settings\CvDisp.cfg" on Windows and "Settings/CvDisp.cfg" elsewhere.
-std::string SettingsPath(std::string_view program_folder);
+// The folder of a program's path: everything up to and including its last backslash,
+// slash or colon; empty when it holds none.
+std::string ProgramFolder(std::string_view program_path);
 
-// The file's bytes. Throws Error("Unable to open file \"<path>\"").
+// The settings file in program_folder (which ends in a path character, or is empty):
+// the folder, then "Settings", separator, "CvDisp.cfg". The separator is the platform's
+// ('\\' on Windows, '/' elsewhere), passed in by the front-end that knows it.
+std::string SettingsPath(std::string_view program_folder, char separator);
+
+// The file's bytes, read through the platform layer. Throws
+// Error("Unable to open file \"<path>\"") when it cannot be opened or read (a folder
+// included) or is too large to hold.
 std::string ReadSettingsFile(const std::string& path);
 
-// Replaces the file with bytes. Throws Error("Unable to create file \"<path>\"") or
-// Error("Stream write error"); the file on disk is unchanged after either, unless the folder
-// takes no new file and the file had to be written in place.
+// Replaces the file with bytes through the platform layer (platform::replace_file). Throws
+// Error("Unable to create file \"<path>\"") or Error("Stream write error"); what either
+// leaves on disk is replace_file's to say.
 void WriteSettingsFile(const std::string& path, std::string_view bytes);
 
 // The file's lines while the dialog is open; line i belongs to grid row i.

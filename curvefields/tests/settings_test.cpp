@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "core_test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -46,23 +48,9 @@ std::string Escaped(const Lines& lines) {
   return out + " }";
 }
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const settings::Error& e) {
-    return e.what();
-  }
-  return "no error";
-}
+using core_test::ErrorOf;
+using core_test::ReadBytes;
+using core_test::WriteBytes;
 
 // ---------------------------------------------------------------------------------------
 // Lines
@@ -426,12 +414,18 @@ INSTANTIATE_TEST_SUITE_P(Table, ExchangeBounds,
 // The file
 
 TEST(SettingsPath, FolderThenSettingsFile) {
-#ifdef _WIN32
-  EXPECT_EQ(settings::SettingsPath("C:\\Apps\\bin\\"), "C:\\Apps\\bin\\Settings\\CvDisp.cfg");
-#else
-  EXPECT_EQ(settings::SettingsPath("/opt/road tools/bin/"),
+  EXPECT_EQ(settings::SettingsPath("C:\\Apps\\bin\\", '\\'), "C:\\Apps\\bin\\Settings\\CvDisp.cfg");
+  EXPECT_EQ(settings::SettingsPath("/opt/road tools/bin/", '/'),
             "/opt/road tools/bin/Settings/CvDisp.cfg");
-#endif
+  EXPECT_EQ(settings::SettingsPath("", '/'), "Settings/CvDisp.cfg");
+}
+
+TEST(ProgramFolder, UpToTheLastPathCharacter) {
+  EXPECT_EQ(settings::ProgramFolder("C:\\Apps\\bin\\curvefields.exe"), "C:\\Apps\\bin\\");
+  EXPECT_EQ(settings::ProgramFolder("/opt/road tools/bin/curvefields"), "/opt/road tools/bin/");
+  EXPECT_EQ(settings::ProgramFolder("C:/mixed\\bin/cf.exe"), "C:/mixed\\bin/");
+  EXPECT_EQ(settings::ProgramFolder("C:cf.exe"), "C:");
+  EXPECT_EQ(settings::ProgramFolder("cf.exe"), "");
 }
 
 class SettingsFile : public testing::Test {
