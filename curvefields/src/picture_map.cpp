@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "field_grid.h"
+#include "settings.h"
+
 namespace picture {
 
 namespace {
@@ -22,29 +25,41 @@ std::string TipLine(const std::string& heading, const std::string& text) {
 
 }  // namespace
 
+GridView ViewOf(const FieldGrid& grid) {
+  GridView view;
+  view.current_row = grid.Row();
+  const settings::SettingsList& list = grid.List();
+  for (int row = 0; row < grid.RowCount(); ++row) {
+    FieldRow field;
+    if (row < list.Count()) field.key = settings::SplitLine(list.Line(row)).key;
+    field.caption = grid.Text(row, FieldGrid::kCaptionColumn);
+    field.label = grid.Text(row, FieldGrid::kLabelColumn);
+    field.state = grid.Text(row, FieldGrid::kStateColumn);
+    view.rows.push_back(std::move(field));
+  }
+  return view;
+}
+
 PictureMap::PictureMap(const std::vector<std::string>& ids) {
   for (const std::string& id : ids) {
     if (id.size() > kIdPrefix.size() && id.compare(0, kIdPrefix.size(), kIdPrefix) == 0) groups_.push_back(id);
   }
 }
 
-void PictureMap::Show(std::vector<FieldRow> rows, int current_row) {
-  rows_ = std::move(rows);
-  current_row_ = current_row;
-}
+void PictureMap::Show(GridView grid) { grid_ = std::move(grid); }
 
 int PictureMap::RowOf(int group) const {
   if (group < 0 || group >= GroupCount()) return -1;
   const std::string_view key = KeyOf(groups_[static_cast<std::size_t>(group)]);
   // Row 0 is the title row, never a field.
-  for (std::size_t row = 1; row < rows_.size(); ++row) {
-    if (SameKey(rows_[row].key, key)) return static_cast<int>(row);
+  for (std::size_t row = 1; row < grid_.rows.size(); ++row) {
+    if (SameKey(grid_.rows[row].key, key)) return static_cast<int>(row);
   }
   return -1;
 }
 
 int PictureMap::GroupOf(int row) const {
-  if (row < 1 || row >= static_cast<int>(rows_.size())) return -1;
+  if (row < 1 || row >= static_cast<int>(grid_.rows.size())) return -1;
   for (int group = 0; group < GroupCount(); ++group) {
     if (RowOf(group) == row) return group;
   }
@@ -54,15 +69,15 @@ int PictureMap::GroupOf(int row) const {
 Look PictureMap::LookOf(int group) const {
   const int row = RowOf(group);
   if (row < 0) return Look::Plain;
-  if (row == current_row_) return Look::Current;
-  return rows_[static_cast<std::size_t>(row)].state == "Off" ? Look::Faded : Look::Plain;
+  if (row == grid_.current_row) return Look::Current;
+  return grid_.rows[static_cast<std::size_t>(row)].state == "Off" ? Look::Faded : Look::Plain;
 }
 
 std::string PictureMap::Tip(int group) const {
   const int row = RowOf(group);
   if (row < 0) return {};
-  const FieldRow& title = rows_.front();
-  const FieldRow& field = rows_[static_cast<std::size_t>(row)];
+  const FieldRow& title = grid_.rows.front();
+  const FieldRow& field = grid_.rows[static_cast<std::size_t>(row)];
   return TipLine(title.caption, field.caption) + "\n" + TipLine(title.label, field.label);
 }
 

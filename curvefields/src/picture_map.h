@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+class FieldGrid;
+
 namespace picture {
 
 enum class Look {
@@ -26,6 +28,18 @@ struct FieldRow {
   std::string state;    // column 2, likewise
 };
 
+// The grid as it is now: rows[i] is row i, row 0 being the title row; current_row is the
+// current row, -1 when there is no current cell.
+struct GridView {
+  std::vector<FieldRow> rows;
+  int current_row = -1;
+};
+
+// The grid's rows and current row as the picture needs them: each row's key from its line of
+// the settings list (none for rows without a line, as after a failed read), its cells as
+// the grid shows them.
+GridView ViewOf(const FieldGrid& grid);
+
 class PictureMap {
  public:
   static constexpr std::string_view kIdPrefix = "field-";
@@ -38,9 +52,7 @@ class PictureMap {
   const std::vector<std::string>& Groups() const { return groups_; }
   int GroupCount() const { return static_cast<int>(groups_.size()); }
 
-  // The grid as it is now: rows[i] is row i, row 0 being the title row; current_row is the
-  // current row, -1 when there is no current cell.
-  void Show(std::vector<FieldRow> rows, int current_row);
+  void Show(GridView grid);
 
   // Current for the group of the current row's key, Faded for groups whose row's state is
   // exactly "Off" (the word the toggle writes), Plain otherwise, also for groups whose key
@@ -61,8 +73,7 @@ class PictureMap {
 
  private:
   std::vector<std::string> groups_;
-  std::vector<FieldRow> rows_;
-  int current_row_ = -1;
+  GridView grid_;
 };
 
 }  // namespace picture

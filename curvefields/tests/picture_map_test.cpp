@@ -1,5 +1,7 @@
 #include "picture_map.h"
 
+#include "field_grid.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,7 +41,7 @@ class PictureMapLook : public testing::TestWithParam<LookCase> {};
 
 TEST_P(PictureMapLook, FollowsTheCurrentRowAndTheStates) {
   PictureMap map(kIds);
-  map.Show(Rows(), GetParam().current_row);
+  map.Show({Rows(), GetParam().current_row});
   std::vector<Look> looks;
   for (int group = 0; group < map.GroupCount(); ++group) looks.push_back(map.LookOf(group));
   EXPECT_EQ(looks, GetParam().looks);
@@ -60,16 +62,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PictureMap, FadesOnlyTheExactWordOff) {
   PictureMap map({"field-A", "field-B", "field-C", "field-D", "field-E"});
-  map.Show({{"HEAD", "", "", ""}, {"A", "", "", "Off"}, {"B", "", "", "off"}, {"C", "", "", "OFF"},
-            {"D", "", "", " Off"}, {"E", "", "", ""}},
-           -1);
+  map.Show({{{"HEAD", "", "", ""}, {"A", "", "", "Off"}, {"B", "", "", "off"}, {"C", "", "", "OFF"},
+             {"D", "", "", " Off"}, {"E", "", "", ""}},
+            -1});
   EXPECT_EQ(map.LookOf(0), Look::Faded);
   for (int group = 1; group < 5; ++group) EXPECT_EQ(map.LookOf(group), Look::Plain) << map.Groups()[group];
 }
 
 TEST(PictureMap, LinksGroupsAndRowsBothWays) {
   PictureMap map(kIds);
-  map.Show(Rows(), 1);
+  map.Show({Rows(), 1});
   EXPECT_EQ(map.RowOf(0), 1);   // RAD
   EXPECT_EQ(map.RowOf(1), 2);   // TANI
   EXPECT_EQ(map.RowOf(2), 4);   // PINT, spelled "pint" in the file
@@ -89,7 +91,7 @@ TEST(PictureMap, FollowsRowsAsTheyMove) {
   PictureMap map(kIds);
   std::vector<FieldRow> rows = Rows();
   std::swap(rows[2], rows[4]);  // a move puts PINT in row 2 and keeps it current
-  map.Show(rows, 2);
+  map.Show({rows, 2});
   EXPECT_EQ(map.RowOf(2), 2);
   EXPECT_EQ(map.LookOf(2), Look::Current);
   EXPECT_EQ(map.RowOf(1), 4);
@@ -98,7 +100,7 @@ TEST(PictureMap, FollowsRowsAsTheyMove) {
 
 TEST(PictureMap, TheFirstOfTwoEqualKeysOwnsTheGroup) {
   PictureMap map(kIds);
-  map.Show({{"HEAD", "", "", ""}, {"RAD", "", "", "On"}, {"rad", "", "", "Off"}}, 2);
+  map.Show({{{"HEAD", "", "", ""}, {"RAD", "", "", "On"}, {"rad", "", "", "Off"}}, 2});
   EXPECT_EQ(map.RowOf(0), 1);
   EXPECT_EQ(map.LookOf(0), Look::Plain);
 }
@@ -106,23 +108,47 @@ TEST(PictureMap, TheFirstOfTwoEqualKeysOwnsTheGroup) {
 TEST(PictureMap, RowsWithoutKeysHighlightNothing) {
   // After a failed read the grid has its empty design rows and the list no lines.
   PictureMap map(kIds);
-  map.Show(std::vector<FieldRow>(5), 1);
+  map.Show({std::vector<FieldRow>(5), 1});
   for (int group = 0; group < map.GroupCount(); ++group) {
     EXPECT_EQ(map.LookOf(group), Look::Plain);
     EXPECT_EQ(map.RowOf(group), -1);
   }
-  map.Show({}, -1);
+  map.Show({});
   EXPECT_EQ(map.GroupOf(1), -1);
 }
 
 TEST(PictureMap, TipShowsCaptionAndLabelUnderTheTitleRowsHeadings) {
   PictureMap map(kIds);
-  map.Show(Rows(), 1);
+  map.Show({Rows(), 1});
   EXPECT_EQ(map.Tip(1), "Data field: Tangent length in\nLabel: Ti");
   EXPECT_EQ(map.Tip(3), "");  // no row has WIDV
 
-  map.Show({{"HEAD", "", "", ""}, {"RAD", "Radius", "", "On"}}, 1);
+  map.Show({{{"HEAD", "", "", ""}, {"RAD", "Radius", "", "On"}}, 1});
   EXPECT_EQ(map.Tip(0), "Radius\n");
+}
+
+TEST(PictureMap, ViewOfAGridTakesKeysFromTheListAndCellsFromTheRows) {
+  FieldGrid grid;
+  grid.Load("HEAD|Data field|Label|Show\r\nRAD|Radius|R|On\r\n|No key|N|Off\r\nTANI\r\n");
+  grid.SelectCell(2, 1);
+  grid.SetLabel(2, "typed");
+  const picture::GridView view = picture::ViewOf(grid);
+  EXPECT_EQ(view.current_row, 2);
+  ASSERT_EQ(view.rows.size(), 4u);
+  const std::vector<std::vector<std::string>> expected = {
+      {"HEAD", "Data field", "Label", "Show"}, {"RAD", "Radius", "R", "On"}, {"", "No key", "typed", "Off"}, {"", "TANI", "", ""}};
+  for (std::size_t row = 0; row < expected.size(); ++row) {
+    const FieldRow& seen = view.rows[row];
+    EXPECT_EQ((std::vector<std::string>{seen.key, seen.caption, seen.label, seen.state}), expected[row]) << row;
+  }
+}
+
+TEST(PictureMap, ViewOfTheDesignGridAfterAFailedReadHasNoKeys) {
+  FieldGrid grid;
+  EXPECT_THROW(grid.LoadSettings("/nonexistent/folder/Settings/CvDisp.cfg"), settings::Error);
+  const picture::GridView view = picture::ViewOf(grid);
+  EXPECT_EQ(view.rows.size(), static_cast<std::size_t>(FieldGrid::kDesignRows));
+  for (const FieldRow& row : view.rows) EXPECT_EQ(row.key, "");
 }
 
 }  // namespace
