@@ -79,15 +79,24 @@ void THDOpt::Create(HWND window) {
 void THDOpt::Layout(UINT dpi) {
   dpi_ = dpi;
   const HFONT old_font = font_;
-  font_ = CreateFontW(-MulDiv(layout::kFontPoints, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+  font_ = CreateFontW(-layout::Scale(layout::kFontPixels, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
                       FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
                       DEFAULT_PITCH | FF_SWISS, L"Tahoma");
 
-  RECT frame = {0, 0, layout::Scale(layout::kClient.cx, dpi), layout::Scale(layout::kClient.cy, dpi)};
+  const SIZE client = {layout::Scale(layout::kClient.cx, dpi), layout::Scale(layout::kClient.cy, dpi)};
+  RECT frame = {0, 0, client.cx, client.cy};
   AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
                            static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)), dpi);
-  SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SIZE outer = {frame.right - frame.left, frame.bottom - frame.top};
+  // Where the frame is not drawn at this DPI (older systems, wine), correct by what it is.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT got{};
+    GetClientRect(window_, &got);
+    if (got.right == client.cx && got.bottom == client.cy) break;
+    outer.cx += client.cx - got.right;
+    outer.cy += client.cy - got.bottom;
+  }
 
   Move(bbOK_, layout::kBbOK, dpi);
   Move(bbCancel_, layout::kBbCancel, dpi);

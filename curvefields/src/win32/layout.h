@@ -21,7 +21,7 @@ inline constexpr RECT kBbDown = {470, 61, 470 + 33, 61 + 25};
 inline constexpr int kColumnWidths[3] = {200, 192, 42};
 inline constexpr int kRowHeight = 18;
 inline constexpr int kGlyph = 16;  // the buttons' icons
-inline constexpr int kFontPoints = 8;  // Tahoma 8 pt: 11 pixels at 96 DPI
+inline constexpr int kFontPixels = 11;  // Tahoma 8 pt at 96 DPI
 
 inline int Scale(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), 96); }
 

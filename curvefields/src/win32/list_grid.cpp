@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "layout.h"
+#include "resource_ids.h"
 #include "text.h"
 
 namespace {
@@ -55,7 +56,7 @@ ListGrid::ListGrid(HWND parent, int id, const FieldGrid& grid, Apply apply)
   ListView_SetExtendedListViewStyle(list_, LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
   header_ = ListView_GetHeader(list_);
   editor_ = CreateWindowExW(0, WC_EDITW, L"", WS_CHILD | ES_AUTOHSCROLL | ES_LEFT, 0, 0, 0, 0, list_,
-                            nullptr, instance, nullptr);
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_LABEL_EDITOR)), instance, nullptr);
   // A label has no length limit of its own.
   SendMessageW(editor_, EM_SETLIMITTEXT, 0, 0);
   SetWindowSubclass(list_, ListProc, kSubclass, reinterpret_cast<DWORD_PTR>(this));
