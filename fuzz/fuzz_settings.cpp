@@ -1,5 +1,5 @@
-// The settings file as the dialog treats it: load, fill the rows, store every row without
-// an edit, save, load again. It never crashes, and the lines keep their number and keys.
+// The settings file as the dialog treats it, through the dialog's core (FieldGrid): load,
+// fill the rows, store every row without an edit, save, load again. It never crashes, and the lines keep their number and keys.
 //
 // Where the file keeps the key rule (every line holds '|' with at least one byte before
 // it, keys unique ignoring ASCII case), each line reads back with its cells trimmed (the
@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "field_grid.h"
 #include "settings.h"
 
 namespace {
@@ -52,13 +53,9 @@ bool KeepsKeyRule(const std::vector<std::string>& lines) {
 
 // The save the dialog makes when OK is pressed without an edit.
 std::string SaveUnedited(std::string_view bytes) {
-  settings::SettingsList list;
-  list.Load(bytes);
-  for (int i = 0; i < list.Count(); ++i) {
-    const std::array<std::string, 3> c = settings::RowCells(list.Line(i));
-    list.StoreValue(i, settings::BuildValue(c[0], c[1], c[2]));
-  }
-  return list.Bytes();
+  FieldGrid grid;
+  grid.Load(bytes);
+  return grid.Store();
 }
 
 }  // namespace

@@ -128,8 +128,8 @@ class FieldGrid {
 
   // The grid is about to make (row, col) current, by any means (press, key, program):
   // editing goes on exactly for column 1, Up and Down follow the row, and the cell becomes
-  // current. A cell outside the field rows is ignored. (Part 1.3's sgCvDataSelectCell and
-  // the move it announces, as one step.)
+  // current. A cell outside the field rows is ignored. (The dialog's sgCvDataSelectCell
+  // and the move it announces, as one step.)
   void SelectCell(int row, int col);
 
   // A character typed while the grid has the focus: the space toggles the state of the

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#include <QByteArray>
-#include <QFile>
-#include <QSaveFile>
-#include <QString>
+#include "platform/os.h"
 
 namespace settings {
 
@@ -23,10 +20,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsTrimmed(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsTrimmed(s.back())) s.remove_suffix(1);
   return s;
-}
-
-QString LocalPath(const std::string& path) {
-  return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
 }
 
 Error IndexError(int index) {
@@ -138,29 +131,24 @@ std::string SettingsPath(std::string_view program_folder, char separator) {
 }
 
 std::string ReadSettingsFile(const std::string& path) {
-  QFile file(LocalPath(path));
-  // QFile refuses a folder on open; a failed read counts as a failed open.
-  if (!file.open(QIODevice::ReadOnly)) throw Error("Unable to open file \"" + path + "\"");
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) throw Error("Unable to open file \"" + path + "\"");
-  return bytes.toStdString();
+  platform::FileBytes bytes;
+  // A folder in the file's place, and a file too large to hold, count as a failed open.
+  if (platform::read_file(path, bytes) != platform::ReadResult::ok) {
+    throw Error("Unable to open file \"" + path + "\"");
+  }
+  return std::string(bytes.view());
 }
 
 void WriteSettingsFile(const std::string& path, std::string_view bytes) {
-  QSaveFile file(LocalPath(path));
-  // Where the folder takes no new file but the file itself is writable, write in place
-  // (then a failed write leaves the file cut short, as any in-place write would).
-  file.setDirectWriteFallback(true);
-  // Unbuffered, so that a full disk shows in write() and not in a later flush.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-    throw Error("Unable to create file \"" + path + "\"");
+  switch (platform::replace_file(path, bytes)) {
+    case platform::WriteResult::ok:
+      return;
+    case platform::WriteResult::not_created:
+      throw Error("Unable to create file \"" + path + "\"");
+    case platform::WriteResult::not_written:
+      break;
   }
-  const auto size = static_cast<qint64>(bytes.size());
-  if (size > 0 && file.write(bytes.data(), size) != size) {
-    file.cancelWriting();  // the temporary file is dropped; the old file stays
-    throw Error("Stream write error");
-  }
-  if (!file.commit()) throw Error("Stream write error");
+  throw Error("Stream write error");
 }
 
 void SettingsList::Load(std::string_view bytes) { lines_ = SplitIntoLines(bytes); }

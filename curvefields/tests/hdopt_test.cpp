@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSvgRenderer>
+#include <QSvgWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,7 +20,9 @@
 #include <vector>
 
 #include "application.h"
+#include "cv_grid.h"
 #include "hdopt.h"
+#include "settings.h"
 
 namespace {
 
@@ -68,10 +72,22 @@ class HDOptTest : public QObject {
  private:
   std::unique_ptr<QTemporaryDir> dir_;
   std::vector<Box> boxes_;
+  std::unique_ptr<THDOpt> dialog_;
 
   QString Folder() const { return QDir::toNativeSeparators(dir_->path()) + QDir::separator(); }
   QString FilePath() const { return dir_->filePath(QStringLiteral("Settings/CvDisp.cfg")); }
-  TCvGrid* Grid() const { return HDOpt->sgCvData; }
+  // The settings file in the scratch folder, as the program builds it beside itself.
+  std::string SettingsPath() const {
+    return settings::SettingsPath(QFile::encodeName(Folder()).toStdString(), QDir::separator().toLatin1());
+  }
+  // A component of the form, by its name.
+  template <class T = QPushButton>
+  T* Part(const char* name) const {
+    T* part = dialog_->findChild<T*>(QString::fromLatin1(name));
+    if (!part) qFatal("no component %s", name);
+    return part;
+  }
+  CvGrid* Grid() const { return Part<CvGrid>("sgCvData"); }
 
   // Opens the dialog on a file with these bytes; a null array leaves no file at all.
   void Open(const QByteArray& bytes) {
@@ -79,20 +95,20 @@ class HDOptTest : public QObject {
       QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("Settings")));
       WriteAll(FilePath(), bytes);
     }
-    HDOpt = new THDOpt();
-    HDOpt->show();
-    QVERIFY(QTest::qWaitForWindowExposed(HDOpt));
-    HDOpt->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(HDOpt));
+    dialog_ = std::make_unique<THDOpt>(SettingsPath());
+    dialog_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
+    dialog_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog_.get()));
   }
 
-  QPoint CellCentre(int col, int row) const {
+  QPoint CellCentre(int row, int col) const {
     return Grid()->visualRect(Grid()->model()->index(row - 1, col)).center();
   }
 
-  void Press(int col, int row, Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mousePress(Grid()->viewport(), button, {}, CellCentre(col, row));
-    QTest::mouseRelease(Grid()->viewport(), button, {}, CellCentre(col, row));
+  void Press(int row, int col, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mousePress(Grid()->viewport(), button, {}, CellCentre(row, col));
+    QTest::mouseRelease(Grid()->viewport(), button, {}, CellCentre(row, col));
   }
 
   void Key(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
@@ -101,21 +117,20 @@ class HDOptTest : public QObject {
 
   QLineEdit* Editor() const { return qobject_cast<QLineEdit*>(Grid()->Editor()); }
 
-  void ExpectCurrent(int col, int row) {
+  void ExpectCurrent(int row, int col) {
     QCOMPARE(Grid()->Col(), col);
     QCOMPARE(Grid()->Row(), row);
   }
 
   void ExpectButtons(bool up, bool down) {
-    QCOMPARE(HDOpt->bbUP->isEnabled(), up);
-    QCOMPARE(HDOpt->bbDown->isEnabled(), down);
+    QCOMPARE(Part("bbUP")->isEnabled(), up);
+    QCOMPARE(Part("bbDown")->isEnabled(), down);
   }
 
  private slots:
   void init() {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
-    SetProgramFolder(Folder());
     boxes_.clear();
     SetErrorBoxHook([this](const QString& caption, const QString& text) {
       boxes_.push_back({caption, text});
@@ -124,35 +139,34 @@ class HDOptTest : public QObject {
   }
 
   void cleanup() {
-    delete HDOpt;
-    HDOpt = nullptr;
+    dialog_.reset();
     SetErrorBoxHook({});
     dir_.reset();
   }
 
   void layoutFollowsTheDesign() {
     Open(kExample);
-    QCOMPARE(HDOpt->windowTitle(), QStringLiteral("Curve Data Fields"));
-    QCOMPARE(HDOpt->size(), QSize(516, 634));
-    QCOMPARE(HDOpt->minimumSize(), QSize(516, 634));
-    QCOMPARE(HDOpt->maximumSize(), QSize(516, 634));
-    QCOMPARE(HDOpt->font().pixelSize(), 11);
-    QCOMPARE(HDOpt->font().families().value(0), QStringLiteral("Tahoma"));
-    QVERIFY(HDOpt->font().families().contains(QStringLiteral("DejaVu Sans")));
+    QCOMPARE(dialog_->windowTitle(), QStringLiteral("Curve Data Fields"));
+    QCOMPARE(dialog_->size(), QSize(516, 634));
+    QCOMPARE(dialog_->minimumSize(), QSize(516, 634));
+    QCOMPARE(dialog_->maximumSize(), QSize(516, 634));
+    QCOMPARE(dialog_->font().pixelSize(), 11);
+    QCOMPARE(dialog_->font().families().value(0), QStringLiteral("Tahoma"));
+    QVERIFY(dialog_->font().families().contains(QStringLiteral("DejaVu Sans")));
 
     const std::pair<QWidget*, QRect> places[] = {
-        {HDOpt->Image1, QRect(0, 0, 517, 472)},        {HDOpt->bbOK, QRect(315, 598, 90, 25)},
-        {HDOpt->bbCancel, QRect(420, 598, 90, 25)},    {HDOpt->CurveDataGroup, QRect(0, 478, 517, 114)},
-        {HDOpt->sgCvData, QRect(6, 6, 458, 97)},       {HDOpt->bbUP, QRect(470, 30, 33, 25)},
-        {HDOpt->bbDown, QRect(470, 61, 33, 25)},
+        {Part<QSvgWidget>("Image1"), QRect(0, 0, 517, 472)},        {Part("bbOK"), QRect(315, 598, 90, 25)},
+        {Part("bbCancel"), QRect(420, 598, 90, 25)},    {Part<QFrame>("CurveDataGroup"), QRect(0, 478, 517, 114)},
+        {Grid(), QRect(6, 6, 458, 97)},       {Part("bbUP"), QRect(470, 30, 33, 25)},
+        {Part("bbDown"), QRect(470, 61, 33, 25)},
     };
     for (const auto& [widget, rect] : places) QCOMPARE(widget->geometry(), rect);
-    QCOMPARE(HDOpt->sgCvData->parentWidget(), HDOpt->CurveDataGroup);
-    QCOMPARE(HDOpt->bbUP->parentWidget(), HDOpt->CurveDataGroup);
-    QCOMPARE(HDOpt->bbDown->parentWidget(), HDOpt->CurveDataGroup);
-    QCOMPARE(HDOpt->Image1->renderer()->defaultSize(), QSize(517, 472));
-    QVERIFY(HDOpt->Image1->renderer()->isValid());
-    for (QPushButton* button : {HDOpt->bbOK, HDOpt->bbCancel, HDOpt->bbUP, HDOpt->bbDown}) {
+    QCOMPARE(Grid()->parentWidget(), Part<QFrame>("CurveDataGroup"));
+    QCOMPARE(Part("bbUP")->parentWidget(), Part<QFrame>("CurveDataGroup"));
+    QCOMPARE(Part("bbDown")->parentWidget(), Part<QFrame>("CurveDataGroup"));
+    QCOMPARE(Part<QSvgWidget>("Image1")->renderer()->defaultSize(), QSize(517, 472));
+    QVERIFY(Part<QSvgWidget>("Image1")->renderer()->isValid());
+    for (QPushButton* button : {Part("bbOK"), Part("bbCancel"), Part("bbUP"), Part("bbDown")}) {
       QVERIFY(button->text().isEmpty());
       QVERIFY(!button->icon().isNull());
       QCOMPARE(button->iconSize(), QSize(16, 16));
@@ -160,16 +174,16 @@ class HDOptTest : public QObject {
     }
 
     // Tab order: OK, Cancel, grid, Up, Down (the disabled arrows are skipped).
-    QCOMPARE(HDOpt->bbOK->nextInFocusChain(), HDOpt->bbCancel);
+    QCOMPARE(Part("bbOK")->nextInFocusChain(), Part("bbCancel"));
 
-    TCvGrid* grid = Grid();
-    QCOMPARE(grid->columnCount(), 3);
+    CvGrid* grid = Grid();
+    QCOMPARE(grid->model()->columnCount(), 3);
     QCOMPARE(grid->columnWidth(0), 200);
     QCOMPARE(grid->columnWidth(1), 192);
     QCOMPARE(grid->columnWidth(2), 42);
     QCOMPARE(grid->horizontalHeader()->height(), 18);
     QVERIFY(!grid->verticalHeader()->isVisible());
-    for (int r = 0; r < grid->rowCount(); ++r) QCOMPARE(grid->rowHeight(r), 18);
+    for (int r = 0; r < grid->model()->rowCount(); ++r) QCOMPARE(grid->rowHeight(r), 18);
     QCOMPARE(grid->selectionMode(), QAbstractItemView::SingleSelection);
     QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectItems);
     QVERIFY(!grid->tabKeyNavigation());
@@ -177,11 +191,11 @@ class HDOptTest : public QObject {
     QCOMPARE(grid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
 
     // At start: column 0 of row 1 current, no editor, Up and Down off, OK on.
-    ExpectCurrent(0, 1);
+    ExpectCurrent(1, 0);
     QVERIFY(!Editor());
     ExpectButtons(false, false);
-    QVERIFY(HDOpt->bbOK->isEnabled());
-    QVERIFY(HDOpt->bbCancel->isEnabled());
+    QVERIFY(Part("bbOK")->isEnabled());
+    QVERIFY(Part("bbCancel")->isEnabled());
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Horizontal Design Options"));
     QVERIFY(boxes_.empty());
   }
@@ -195,17 +209,17 @@ class HDOptTest : public QObject {
         {"Spiral length", "Ls", "On"},
     };
     QCOMPARE(Grid()->RowCount(), 4);
-    QCOMPARE(Grid()->rowCount(), 3);
+    QCOMPARE(Grid()->model()->rowCount(), 3);
     for (int row = 0; row < 4; ++row)
-      for (int col = 0; col < 3; ++col) QCOMPARE(Grid()->Cell(col, row), expected[row][col]);
-    QCOMPARE(Grid()->horizontalHeaderItem(1)->text(), QStringLiteral("Label"));
+      for (int col = 0; col < 3; ++col) QCOMPARE(Grid()->Cell(row, col), expected[row][col]);
+    QCOMPARE(Grid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Label"));
   }
 
   void cellsShowUtf8AndEndAtZeroByte() {
     const char raw[] = "K|Stra\xc3\x9f" "e|a\0b|On\r\n";
     Open(QByteArray(raw, sizeof raw - 1));
     QCOMPARE(Grid()->Cell(0, 0), QString::fromUtf8("Stra\xc3\x9f" "e"));
-    QCOMPARE(Grid()->Cell(1, 0), QStringLiteral("a"));
+    QCOMPARE(Grid()->Cell(0, 1), QStringLiteral("a"));
   }
 
   // OK rebuilds every line from its row; untouched keys, BOM and non-UTF-8 bytes survive.
@@ -213,21 +227,21 @@ class HDOptTest : public QObject {
     Open(QByteArray("\xef\xbb\xbfID|Data field|Label|Show\r\n") + "LEN|Curve length| Lc |On\n" +
          "ARC|Arc\r" + "LAT|Caf\xe9|x|Off\r\n" + "SPI|Spiral length|Ls|On|spare");
     // Row 1 off by the space key, its label retyped as in the file format's example.
-    Press(2, 1);
+    Press(1, 2);
     Key(Qt::Key_Space);
-    QCOMPARE(Grid()->Cell(2, 1), QStringLiteral("Off"));
+    QCOMPARE(Grid()->Cell(1, 2), QStringLiteral("Off"));
     Press(1, 1);
     QVERIFY(Editor());
     Editor()->selectAll();
     QTest::keyClicks(Editor(), QStringLiteral("Lc | arc "));
-    Click(HDOpt->bbOK);
+    Click(Part("bbOK"));
 
     QCOMPARE(ReadAll(FilePath()), QByteArray("\xef\xbb\xbfID|Data field|Label|Show\r\n"
                                              "LEN|Curve length|Lc / arc|Off\r\n"
                                              "ARC|Arc||\r\n"
                                              "LAT|Caf\xe9|x|Off\r\n"
                                              "SPI|Spiral length|Ls|On\r\n"));
-    QVERIFY(!HDOpt->isVisible());
+    QVERIFY(!dialog_->isVisible());
     QVERIFY(boxes_.empty());
   }
 
@@ -239,16 +253,16 @@ class HDOptTest : public QObject {
   void cancelAndCloseBoxWriteNothing() {
     QFETCH(bool, useCancel);
     Open(kSix);
-    Grid()->SelectCell(1, 3);
-    Click(HDOpt->bbUP);
+    Grid()->SelectCell(3, 1);
+    Click(Part("bbUP"));
     QTest::keyClicks(Editor(), QStringLiteral("new"));
-    Press(2, 4);
+    Press(4, 2);
     Key(Qt::Key_Space);
     if (useCancel)
-      Click(HDOpt->bbCancel);
+      Click(Part("bbCancel"));
     else
-      QVERIFY(HDOpt->close());
-    QVERIFY(!HDOpt->isVisible());
+      QVERIFY(dialog_->close());
+    QVERIFY(!dialog_->isVisible());
     QCOMPARE(ReadAll(FilePath()), kSix);
     QVERIFY(boxes_.empty());
   }
@@ -260,27 +274,27 @@ class HDOptTest : public QObject {
     const QString path = Folder() + QStringLiteral("Settings") + QDir::separator() +
                          QStringLiteral("CvDisp.cfg");
     QCOMPARE(boxes_[0].text, Message("Unable to open file \"" + path + "\"."));
-    QCOMPARE(QString::fromLocal8Bit(CvDispPath()), path);
+    QCOMPARE(QString::fromLocal8Bit(dialog_->Fields().Path()), path);
 
     QCOMPARE(Grid()->RowCount(), 5);
     for (int row = 0; row < 5; ++row)
-      for (int col = 0; col < 3; ++col) QVERIFY(Grid()->Cell(col, row).isEmpty());
-    QCOMPARE(CvDispList().Count(), 0);
-    QVERIFY(!HDOpt->bbOK->isEnabled());
-    QVERIFY(HDOpt->bbCancel->isEnabled());
+      for (int col = 0; col < 3; ++col) QVERIFY(Grid()->Cell(row, col).isEmpty());
+    QCOMPARE(dialog_->Fields().List().Count(), 0);
+    QVERIFY(!Part("bbOK")->isEnabled());
+    QVERIFY(Part("bbCancel")->isEnabled());
     // The design rows cannot move: nothing in the list stands behind them.
     for (int row = 1; row < 5; ++row) {
-      Press(0, row);
+      Press(row, 0);
       ExpectButtons(false, false);
     }
     // A move asked for all the same fails before any cell changes, editor hidden.
-    Press(1, 3);
+    Press(3, 1);
     QTest::keyClicks(Editor(), QStringLiteral("x"));
-    Guarded([] { HDOpt->ExchangeRow(3, 2); });
+    Guarded([this] { dialog_->ExchangeRow(3, 2); });
     QCOMPARE(boxes_.size(), std::size_t{2});
     QCOMPARE(boxes_[1].text, Message("List index (2) out of bounds."));
-    QCOMPARE(Grid()->Cell(1, 3), QStringLiteral("x"));
-    QVERIFY(Grid()->Cell(1, 2).isEmpty());
+    QCOMPARE(Grid()->Cell(3, 1), QStringLiteral("x"));
+    QVERIFY(Grid()->Cell(2, 1).isEmpty());
     QVERIFY(!Editor());
     QVERIFY(!QFile::exists(FilePath()));
   }
@@ -290,7 +304,7 @@ class HDOptTest : public QObject {
   void editingInsideALabelKeepsTheCursorAndUndo() {
     // Every change reaches the cell at once; that must not reset the text under the cursor.
     Open(kSix);
-    Press(1, 3);
+    Press(3, 1);
     Editor()->setText(QStringLiteral("abcd"));
     Editor()->setCursorPosition(1);
     QTest::keyClicks(Editor(), QStringLiteral("XY"));
@@ -300,10 +314,10 @@ class HDOptTest : public QObject {
     Key(Qt::Key_Backspace);
     Key(Qt::Key_Backspace);
     QCOMPARE(Editor()->text(), QStringLiteral("aXcd"));
-    QCOMPARE(Grid()->Cell(1, 3), QStringLiteral("aXcd"));
+    QCOMPARE(Grid()->Cell(3, 1), QStringLiteral("aXcd"));
     QTest::keyClick(Editor(), Qt::Key_Z, Qt::ControlModifier);  // both deletions at once
     QCOMPARE(Editor()->text(), QStringLiteral("aXYbcd"));
-    Click(HDOpt->bbOK);
+    Click(Part("bbOK"));
     QCOMPARE(ReadAll(FilePath()), QByteArray(kSix).replace("|T|", "|aXYbcd|"));
   }
 
@@ -315,7 +329,7 @@ class HDOptTest : public QObject {
   void failedSaveKeepsDialogAndFile() {
     QFETCH(bool, folderGone);
     Open(kSix);
-    Press(1, 2);
+    Press(2, 1);
     Editor()->selectAll();
     QTest::keyClicks(Editor(), QStringLiteral("Lx"));
     const QString settings = dir_->filePath(QStringLiteral("Settings"));
@@ -323,7 +337,7 @@ class HDOptTest : public QObject {
 
     if (folderGone) {
       QVERIFY(QDir().rename(settings, aside));
-      Click(HDOpt->bbOK);
+      Click(Part("bbOK"));
       QVERIFY(!QDir(settings).exists());
     } else {
       // Like a full disk: every write past a few bytes fails.
@@ -333,7 +347,7 @@ class HDOptTest : public QObject {
       rlimit tight = old;
       tight.rlim_cur = 8;
       QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
-      Click(HDOpt->bbOK);
+      Click(Part("bbOK"));
       QCOMPARE(setrlimit(RLIMIT_FSIZE, &old), 0);
       QCOMPARE(ReadAll(FilePath()), kSix);
       QCOMPARE(QDir(settings).entryList(QDir::Files | QDir::Hidden),
@@ -341,16 +355,16 @@ class HDOptTest : public QObject {
     }
     QCOMPARE(boxes_.size(), std::size_t{1});
     const QString expected = folderGone ? "Unable to create file \"" +
-                                              QString::fromLocal8Bit(CvDispPath()) + "\"."
+                                              QString::fromLocal8Bit(dialog_->Fields().Path()) + "\"."
                                         : QStringLiteral("Stream write error.");
     QCOMPARE(boxes_[0].text, Message(expected));
-    QVERIFY(HDOpt->isVisible());
-    QCOMPARE(Grid()->Cell(1, 2), QStringLiteral("Lx"));
+    QVERIFY(dialog_->isVisible());
+    QCOMPARE(Grid()->Cell(2, 1), QStringLiteral("Lx"));
 
     if (folderGone) QVERIFY(QDir().rename(aside, settings));
-    Click(HDOpt->bbOK);
+    Click(Part("bbOK"));
     QCOMPARE(boxes_.size(), std::size_t{1});
-    QVERIFY(!HDOpt->isVisible());
+    QVERIFY(!dialog_->isVisible());
     QByteArray edited = kSix;
     edited.replace("LEN|Length|L|", "LEN|Length|Lx|");
     QCOMPARE(ReadAll(FilePath()), edited);
@@ -398,77 +412,77 @@ class HDOptTest : public QObject {
     Press(2, 2);
     Key(Qt::Key_Space);
     QCOMPARE(Grid()->Cell(2, 2), after);
-    QCOMPARE(Grid()->Cell(2, 1), QStringLiteral("On"));
-    QCOMPARE(Grid()->Cell(2, 3), QStringLiteral("On"));
+    QCOMPARE(Grid()->Cell(1, 2), QStringLiteral("On"));
+    QCOMPARE(Grid()->Cell(3, 2), QStringLiteral("On"));
   }
 
   void rowOneTogglesBySpaceNotByPress() {
     Open(kSix);
-    Press(2, 1);
-    ExpectCurrent(2, 1);
-    QCOMPARE(Grid()->Cell(2, 1), QStringLiteral("On"));
-    Press(2, 1);
-    Press(2, 1);
-    QCOMPARE(Grid()->Cell(2, 1), QStringLiteral("On"));
+    Press(1, 2);
+    ExpectCurrent(1, 2);
+    QCOMPARE(Grid()->Cell(1, 2), QStringLiteral("On"));
+    Press(1, 2);
+    Press(1, 2);
+    QCOMPARE(Grid()->Cell(1, 2), QStringLiteral("On"));
     Key(Qt::Key_Space);
-    QCOMPARE(Grid()->Cell(2, 1), QStringLiteral("Off"));
+    QCOMPARE(Grid()->Cell(1, 2), QStringLiteral("Off"));
     Key(Qt::Key_Space);
-    QCOMPARE(Grid()->Cell(2, 1), QStringLiteral("On"));
+    QCOMPARE(Grid()->Cell(1, 2), QStringLiteral("On"));
     // Space elsewhere than column 2 changes nothing.
-    Press(0, 1);
+    Press(1, 0);
     Key(Qt::Key_Space);
-    QCOMPARE(Grid()->Cell(0, 1), QStringLiteral("Radius"));
-    QCOMPARE(Grid()->Cell(2, 1), QStringLiteral("On"));
+    QCOMPARE(Grid()->Cell(1, 0), QStringLiteral("Radius"));
+    QCOMPARE(Grid()->Cell(1, 2), QStringLiteral("On"));
   }
 
   // The press reads the current cell as it was before the press.
   void pressTogglesTheRowThatWasCurrent() {
     Open(kSix);
-    Grid()->SelectCell(2, 3);
-    Press(2, 5);
-    QCOMPARE(Grid()->Cell(2, 3), QStringLiteral("Off"));
-    QCOMPARE(Grid()->Cell(2, 5), QStringLiteral("On"));
-    ExpectCurrent(2, 5);
-    Press(2, 5);
-    QCOMPARE(Grid()->Cell(2, 5), QStringLiteral("Off"));
-    QCOMPARE(Grid()->Cell(2, 3), QStringLiteral("Off"));
+    Grid()->SelectCell(3, 2);
+    Press(5, 2);
+    QCOMPARE(Grid()->Cell(3, 2), QStringLiteral("Off"));
+    QCOMPARE(Grid()->Cell(5, 2), QStringLiteral("On"));
+    ExpectCurrent(5, 2);
+    Press(5, 2);
+    QCOMPARE(Grid()->Cell(5, 2), QStringLiteral("Off"));
+    QCOMPARE(Grid()->Cell(3, 2), QStringLiteral("Off"));
     // A press on the title row toggles it too, and makes nothing current.
     QTest::mouseClick(Grid()->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(20, 9));
-    QCOMPARE(Grid()->Cell(2, 5), QStringLiteral("On"));
-    ExpectCurrent(2, 5);
+    QCOMPARE(Grid()->Cell(5, 2), QStringLiteral("On"));
+    ExpectCurrent(5, 2);
     // A press on another column still toggles the current state cell, then moves.
-    Press(0, 4);
-    QCOMPARE(Grid()->Cell(2, 5), QStringLiteral("Off"));
-    ExpectCurrent(0, 4);
+    Press(4, 0);
+    QCOMPARE(Grid()->Cell(5, 2), QStringLiteral("Off"));
+    ExpectCurrent(4, 0);
   }
 
   void pressOnStateCellFromCaptionOnlyMovesThere() {
     Open(kSix);
-    Grid()->SelectCell(0, 3);
-    Press(2, 3);
-    ExpectCurrent(2, 3);
-    QCOMPARE(Grid()->Cell(2, 3), QStringLiteral("On"));
+    Grid()->SelectCell(3, 0);
+    Press(3, 2);
+    ExpectCurrent(3, 2);
+    QCOMPARE(Grid()->Cell(3, 2), QStringLiteral("On"));
   }
 
   void rightAndMiddlePressesNeverToggle() {
     Open(kSix);
-    Grid()->SelectCell(2, 3);
+    Grid()->SelectCell(3, 2);
     for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
-      Press(2, 3, button);
-      Press(2, 4, button);
+      Press(3, 2, button);
+      Press(4, 2, button);
     }
-    QCOMPARE(Grid()->Cell(2, 3), QStringLiteral("On"));
-    QCOMPARE(Grid()->Cell(2, 4), QStringLiteral("Off"));
-    ExpectCurrent(2, 3);
+    QCOMPARE(Grid()->Cell(3, 2), QStringLiteral("On"));
+    QCOMPARE(Grid()->Cell(4, 2), QStringLiteral("Off"));
+    ExpectCurrent(3, 2);
   }
 
   void editorStandsOnColumnOneOnly() {
     Open(kSix);
-    Press(0, 2);
+    Press(2, 0);
     QVERIFY(!Editor());
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zz"));
-    QCOMPARE(Grid()->Cell(0, 2), QStringLiteral("Length"));
-    ExpectCurrent(0, 2);  // typing never jumps to a cell by its text
+    QCOMPARE(Grid()->Cell(2, 0), QStringLiteral("Length"));
+    ExpectCurrent(2, 0);  // typing never jumps to a cell by its text
 
     Key(Qt::Key_Right);  // the keyboard opens it as well as the mouse
     QVERIFY(Editor());
@@ -479,47 +493,47 @@ class HDOptTest : public QObject {
     QVERIFY(Editor()->hasSelectedText());  // the first key typed replaces the label
     QTest::keyClick(Editor(), Qt::Key_End);
     QTest::keyClicks(Editor(), QStringLiteral("Q"));
-    QCOMPARE(Grid()->Cell(1, 2), QStringLiteral("LQ"));  // in the cell at every change
+    QCOMPARE(Grid()->Cell(2, 1), QStringLiteral("LQ"));  // in the cell at every change
     // Left and Right leave the editor sideways only from the ends of its text.
     Key(Qt::Key_Left);
     Key(Qt::Key_Left);
-    ExpectCurrent(1, 2);
+    ExpectCurrent(2, 1);
     Key(Qt::Key_Left);
-    ExpectCurrent(0, 2);
+    ExpectCurrent(2, 0);
     Key(Qt::Key_Right);
     Key(Qt::Key_Right);
-    ExpectCurrent(1, 2);  // all selected: Right goes to the end first
+    ExpectCurrent(2, 1);  // all selected: Right goes to the end first
     Key(Qt::Key_Right);
     ExpectCurrent(2, 2);
     Key(Qt::Key_Left);
 
     Key(Qt::Key_Down);
-    ExpectCurrent(1, 3);
+    ExpectCurrent(3, 1);
     QVERIFY(Editor());
     QCOMPARE(Editor()->text(), QStringLiteral("T"));
 
-    Press(2, 3);
+    Press(3, 2);
     QVERIFY(!Editor());
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab"));
-    QCOMPARE(Grid()->Cell(2, 3), QStringLiteral("On"));
-    QCOMPARE(Grid()->Cell(1, 2), QStringLiteral("LQ"));
-    Press(1, 5);
+    QCOMPARE(Grid()->Cell(3, 2), QStringLiteral("On"));
+    QCOMPARE(Grid()->Cell(2, 1), QStringLiteral("LQ"));
+    Press(5, 1);
     QVERIFY(Editor());
-    Press(0, 5);
+    Press(5, 0);
     QVERIFY(!Editor());
   }
 
   void tabLeavesTheGrid() {
     Open(kSix);
-    Press(0, 3);
+    Press(3, 0);
     QVERIFY(Grid()->hasFocus());
     Key(Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), HDOpt->bbUP);
-    ExpectCurrent(0, 3);
-    Press(1, 3);
+    QCOMPARE(QApplication::focusWidget(), Part("bbUP"));
+    ExpectCurrent(3, 0);
+    Press(3, 1);
     QCOMPARE(QApplication::focusWidget(), Editor());
     Key(Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), HDOpt->bbUP);
+    QCOMPARE(QApplication::focusWidget(), Part("bbUP"));
     QVERIFY(Editor());
   }
 
@@ -527,14 +541,14 @@ class HDOptTest : public QObject {
   void selectCellRunsBeforeTheMove() {
     Open(kSix);
     std::vector<QString> seen;
-    QObject::connect(Grid(), &TCvGrid::selectCell, HDOpt, [&](int col, int row) {
+    QObject::connect(Grid(), &CvGrid::selectCell, dialog_.get(), [&](int row, int col) {
       seen.push_back(QStringLiteral("%1,%2 from %3,%4").arg(col).arg(row).arg(Grid()->Col()).arg(Grid()->Row()));
     });
-    Press(0, 3);         // mouse
+    Press(3, 0);         // mouse
     Key(Qt::Key_Right);  // navigation key
-    Click(HDOpt->bbUP);  // the move itself
-    Press(0, 2);
-    Press(0, 2);         // the cell that is already current
+    Click(Part("bbUP"));  // the move itself
+    Press(2, 0);
+    Press(2, 0);         // the cell that is already current
     const std::vector<QString> expected = {"0,3 from 0,1", "1,3 from 0,3", "1,2 from 1,3",
                                            "0,2 from 1,2", "0,2 from 0,2"};
     QCOMPARE(seen, expected);
@@ -551,8 +565,8 @@ class HDOptTest : public QObject {
     Open(file);
     for (int row = 1; row < rows; ++row) {
       for (int col = 0; col < 3; ++col) {
-        Press(col, row);
-        ExpectCurrent(col, row);
+        Press(row, col);
+        ExpectCurrent(row, col);
         ExpectButtons(row >= 3, row >= 2 && row <= rows - 2);
       }
     }
@@ -565,18 +579,18 @@ class HDOptTest : public QObject {
 
   void upOnRowThreeExchangesRowsAndLines() {
     Open(kSix);
-    Press(1, 3);
+    Press(3, 1);
     ExpectButtons(true, true);
-    Click(HDOpt->bbUP);
+    Click(Part("bbUP"));
     const QString row2[3] = {"Tangent", "T", "On"};
     const QString row3[3] = {"Length", "L", "Off"};
     for (int col = 0; col < 3; ++col) {
-      QCOMPARE(Grid()->Cell(col, 2), row2[col]);
-      QCOMPARE(Grid()->Cell(col, 3), row3[col]);
+      QCOMPARE(Grid()->Cell(2, col), row2[col]);
+      QCOMPARE(Grid()->Cell(3, col), row3[col]);
     }
-    QCOMPARE(CvDispList().Line(2), std::string("TAN|Tangent|T|On"));
-    QCOMPARE(CvDispList().Line(3), std::string("LEN|Length|L|Off"));
-    ExpectCurrent(1, 2);
+    QCOMPARE(dialog_->Fields().List().Line(2), std::string("TAN|Tangent|T|On"));
+    QCOMPARE(dialog_->Fields().List().Line(3), std::string("LEN|Length|L|Off"));
+    ExpectCurrent(2, 1);
     ExpectButtons(false, true);
     QVERIFY(Editor());
     QCOMPARE(Editor()->text(), QStringLiteral("T"));
@@ -584,28 +598,28 @@ class HDOptTest : public QObject {
 
   void movesAndEditsThenOkKeepEveryKey() {
     Open(kSix);
-    Press(0, 2);
-    Click(HDOpt->bbDown);  // LEN to row 3
-    Click(HDOpt->bbDown);  // LEN to row 4
-    ExpectCurrent(0, 4);
-    Press(1, 5);
+    Press(2, 0);
+    Click(Part("bbDown"));  // LEN to row 3
+    Click(Part("bbDown"));  // LEN to row 4
+    ExpectCurrent(4, 0);
+    Press(5, 1);
     Editor()->selectAll();
     // Blanks are trimmed, '|' becomes '/', the rest is stored as UTF-8.
     QTest::keyClicks(Editor(), QStringLiteral("  "));
     QTest::sendKeyEvent(QTest::Click, Editor(), Qt::Key_unknown, QString::fromUtf8("\xce\x94"), {});
     QTest::keyClicks(Editor(), QStringLiteral(" U|x "));
-    Click(HDOpt->bbUP);    // DEF to row 4, LEN to row 5
-    Click(HDOpt->bbUP);    // DEF to row 3
-    Press(2, 3);
+    Click(Part("bbUP"));    // DEF to row 4, LEN to row 5
+    Click(Part("bbUP"));    // DEF to row 3
+    Press(3, 2);
     Key(Qt::Key_Space);    // DEF off
     Key(Qt::Key_Up);       // by keys: a press now would toggle DEF again
     Key(Qt::Key_Up);
     Key(Qt::Key_Space);    // RAD off, the pinned row by key
     ExpectButtons(false, false);
-    Press(1, 4);
+    Press(4, 1);
     QTest::keyClick(Editor(), Qt::Key_End);
     QTest::keyClicks(Editor(), QStringLiteral("!"));
-    Click(HDOpt->bbOK);    // straight from the editor
+    Click(Part("bbOK"));    // straight from the editor
     QCOMPARE(ReadAll(FilePath()), QByteArray("HEAD|Data field|Label|Show\r\n"
                                              "RAD|Radius|R|Off\r\n"
                                              "TAN|Tangent|T|On\r\n"
@@ -616,10 +630,10 @@ class HDOptTest : public QObject {
 
   void labelTypedThenOkWithoutLeavingTheCell() {
     Open(kSix);
-    Press(1, 4);
+    Press(4, 1);
     QTest::keyClick(Editor(), Qt::Key_End);
     QTest::keyClicks(Editor(), QStringLiteral("o"));
-    Click(HDOpt->bbOK);
+    Click(Part("bbOK"));
     QByteArray expected = kSix;
     expected.replace("EXT|External|E|", "EXT|External|Eo|");
     QCOMPARE(ReadAll(FilePath()), expected);
@@ -628,8 +642,8 @@ class HDOptTest : public QObject {
   void oneLineFileIsTheTitleRowAlone() {
     Open("K| Data | Label |Show");
     QCOMPARE(Grid()->RowCount(), 1);
-    QCOMPARE(Grid()->rowCount(), 0);
-    QCOMPARE(Grid()->Cell(1, 0), QStringLiteral(" Label "));
+    QCOMPARE(Grid()->model()->rowCount(), 0);
+    QCOMPARE(Grid()->Cell(0, 1), QStringLiteral(" Label "));
     ExpectCurrent(-1, -1);
     QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, QPoint(50, 5));
     QTest::mouseClick(Grid()->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(50, 5));
@@ -638,19 +652,19 @@ class HDOptTest : public QObject {
     ExpectCurrent(-1, -1);
     QVERIFY(!Editor());
     ExpectButtons(false, false);
-    Click(HDOpt->bbOK);
+    Click(Part("bbOK"));
     QCOMPARE(ReadAll(FilePath()), QByteArray("K|Data|Label|Show\r\n"));
   }
 
   void emptyFileGivesAnEmptyGridAndStaysEmpty() {
     Open("");
     QCOMPARE(Grid()->RowCount(), 0);
-    QCOMPARE(Grid()->rowCount(), 0);
-    QCOMPARE(Grid()->columnCount(), 0);
+    QCOMPARE(Grid()->model()->rowCount(), 0);
+    QCOMPARE(Grid()->model()->columnCount(), 0);
     ExpectButtons(false, false);
-    QVERIFY(HDOpt->bbOK->isEnabled());
-    Click(HDOpt->bbOK);
-    QVERIFY(!HDOpt->isVisible());
+    QVERIFY(Part("bbOK")->isEnabled());
+    Click(Part("bbOK"));
+    QVERIFY(!dialog_->isVisible());
     QCOMPARE(ReadAll(FilePath()), QByteArray(""));
     QVERIFY(boxes_.empty());
   }
@@ -659,9 +673,9 @@ class HDOptTest : public QObject {
     Open(kSix);
     QVERIFY(Grid()->verticalScrollBar()->isVisible());
     QVERIFY(!Grid()->horizontalScrollBar()->isVisible());
-    Press(0, 1);
+    Press(1, 0);
     for (int i = 0; i < 4; ++i) Key(Qt::Key_Down);
-    ExpectCurrent(0, 5);
+    ExpectCurrent(5, 0);
     const QRect cell = Grid()->visualRect(Grid()->model()->index(4, 0));
     QVERIFY(Grid()->viewport()->rect().contains(cell));
   }

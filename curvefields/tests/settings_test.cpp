@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "core_test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -46,23 +48,9 @@ std::string Escaped(const Lines& lines) {
   return out + " }";
 }
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const settings::Error& e) {
-    return e.what();
-  }
-  return "no error";
-}
+using core_test::ErrorOf;
+using core_test::ReadBytes;
+using core_test::WriteBytes;
 
 // ---------------------------------------------------------------------------------------
 // Lines

@@ -9,6 +9,7 @@
 #include "layout.h"
 #include "resource_ids.h"
 #include "text.h"
+#include "window_placement.h"
 
 namespace {
 
@@ -138,13 +139,9 @@ void THDOpt::Show() {
   monitor.cbSize = sizeof monitor;
   GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
   const RECT& work = monitor.rcWork;
-  // Centred; a window larger than the work area keeps its title bar on it, from the top
-  // left corner of the area.
-  int left = work.left + (work.right - work.left - width) / 2;
-  int top = work.top + (work.bottom - work.top - height) / 2;
-  if (left < work.left) left = work.left;
-  if (top < work.top) top = work.top;
-  SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const ScreenPoint at =
+      PlaceWindow(width, height, {work.left, work.top, work.right - work.left, work.bottom - work.top});
+  SetWindowPos(window_, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   ShowWindow(window_, SW_SHOW);
   SetForegroundWindow(window_);
   sgCvData_->Focus();

@@ -26,7 +26,8 @@ class THDOpt {
   HWND Window() const { return window_; }
   const FieldGrid& Grid() const { return grid_; }
 
-  // Shows the dialog centred on its monitor's work area, its title bar always on it.
+  // Shows the dialog centred on its monitor's work area (PlaceWindow), with the focus on
+  // the grid's current cell.
   void Show();
 
   void FormCreate();

@@ -14,7 +14,7 @@ class Application : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// The text of the error box for an error's message.
+// The text of the error box for an error's message (FieldGrid::ErrorBoxText).
 QString ErrorBoxText(const QString& message);
 
 // Shows the error box. Returns when the user chooses OK; Cancel or closing the box ends

@@ -1,4 +1,4 @@
-#include "cvgrid.h"
+#include "cv_grid.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -9,13 +9,41 @@
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
+#include <QValidator>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "field_model.h"
 
 namespace {
 
 constexpr int kColumns = 3;
 constexpr int kColumnWidths[kColumns] = {200, 192, 42};
 constexpr int kRowHeight = 18;
-constexpr int kBytesRole = Qt::UserRole + 1;
+
+// A label lives inside one line of the file: a line break that reaches the editor (typed,
+// pasted, dropped) becomes one blank at once, by FieldGrid's rule, and the cursor stays
+// after what was inserted.
+class OneLineValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+
+  State validate(QString& input, int& pos) const override {
+    if (!input.contains(u'\r') && !input.contains(u'\n')) return Acceptable;
+    pos = static_cast<int>(OneLine(input.left(pos)).size());
+    input = OneLine(input);
+    return Acceptable;
+  }
+
+ private:
+  static QString OneLine(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return QString::fromStdString(FieldGrid::LineBreaksToBlanks(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+  }
+};
 
 // The label editor hands every change to its cell at once, so that nothing typed is lost
 // when the editor goes away or OK is pressed while it is open. It leaves Tab, Enter and
@@ -28,6 +56,9 @@ class LabelDelegate : public QStyledItemDelegate {
                         const QModelIndex&) const override {
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
+    // A label may be of any length; editing it changes only what the user changes.
+    editor->setMaxLength(std::numeric_limits<int>::max());
+    editor->setValidator(new OneLineValidator(editor));
     editor->setFocusPolicy(Qt::ClickFocus);  // reached through the grid, not by Tab
     auto* self = const_cast<LabelDelegate*>(this);
     connect(editor, &QLineEdit::textChanged, self, [self, editor] { emit self->commitData(editor); });
@@ -66,7 +97,7 @@ class LabelDelegate : public QStyledItemDelegate {
 // lets the grid ask before the cell changes.
 class AskingSelectionModel : public QItemSelectionModel {
  public:
-  AskingSelectionModel(QAbstractItemModel* model, TCvGrid* grid)
+  AskingSelectionModel(QAbstractItemModel* model, CvGrid* grid)
       : QItemSelectionModel(model, grid), grid_(grid) {}
 
   void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override {
@@ -75,15 +106,11 @@ class AskingSelectionModel : public QItemSelectionModel {
   }
 
  private:
-  TCvGrid* grid_;
+  CvGrid* grid_;
 };
 
-TCvGrid::TCvGrid(QWidget* parent) : QTableWidget(parent) {
+CvGrid::CvGrid(QWidget* parent) : QTableView(parent) {
   setItemDelegate(new LabelDelegate(this));
-  QItemSelectionModel* design_model = selectionModel();
-  setSelectionModel(new AskingSelectionModel(model(), this));
-  delete design_model;
-
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -110,105 +137,80 @@ TCvGrid::TCvGrid(QWidget* parent) : QTableWidget(parent) {
   title->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   title->setFixedHeight(kRowHeight);
   title->viewport()->installEventFilter(this);
-
-  SetRowCount(5);
-  setCurrentCell(0, 0);
 }
 
-void TCvGrid::ApplyColumns() {
-  for (int c = 0; c < kColumns; ++c) setColumnWidth(c, kColumnWidths[c]);
+void CvGrid::SetFields(FieldGrid& fields) {
+  fields_ = &fields;
+  model_ = new FieldModel(fields, this);
+  // A reset drops every editor; the grid lets go of its own first.
+  connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { CloseEditor(); });
+  setModel(model_);
+  // setModel makes a selection model of its own; the grid's asks before every move.
+  QItemSelectionModel* made_by_set_model = selectionModel();
+  setSelectionModel(new AskingSelectionModel(model_, this));
+  delete made_by_set_model;
+  ShowFields();
 }
 
-void TCvGrid::SetRowCount(int rows) {
-  CloseEditor();
-  rows_ = rows < 0 ? 0 : rows;
-  const int had_columns = columnCount();
-  setColumnCount(rows_ == 0 ? 0 : kColumns);
-  if (had_columns == 0 && columnCount() > 0) ApplyColumns();
-  setRowCount(rows_ == 0 ? 0 : rows_ - 1);
-  horizontalHeader()->setVisible(rows_ > 0);
+void CvGrid::ApplyColumns() {
+  for (int c = 0; c < model_->columnCount() && c < kColumns; ++c) setColumnWidth(c, kColumnWidths[c]);
 }
 
-int TCvGrid::Row() const {
+void CvGrid::ShowFields() {
+  if (!fields_) return;
+  if (model_->Show()) {
+    // A reset loses the column widths and the current cell. The view takes the
+    // FieldGrid's current cell without asking: the FieldGrid chose it itself.
+    ApplyColumns();
+    asking_ = false;
+    selectionModel()->setCurrentIndex(IndexOf(fields_->Row(), fields_->Col()),
+                                      QItemSelectionModel::ClearAndSelect);
+    asking_ = true;
+  }
+  horizontalHeader()->setVisible(model_->columnCount() > 0);
+  ShowEditing();
+}
+
+void CvGrid::ShowEditing() {
+  if (!fields_) return;
+  if (!fields_->EditorShown()) {
+    CloseEditor();
+  } else if (ShowsCurrentOfFields()) {
+    // Otherwise the view is about to move there, and currentChanged opens the editor.
+    OpenEditor(currentIndex());
+  }
+}
+
+bool CvGrid::ShowsCurrentOfFields() const {
+  return fields_ && Row() == fields_->Row() && Col() == fields_->Col();
+}
+
+int CvGrid::RowCount() const { return fields_ ? fields_->RowCount() : 0; }
+
+int CvGrid::Row() const {
   const QModelIndex current = currentIndex();
   return current.isValid() ? current.row() + 1 : -1;
 }
 
-int TCvGrid::Col() const {
+int CvGrid::Col() const {
   const QModelIndex current = currentIndex();
   return current.isValid() ? current.column() : -1;
 }
 
-void TCvGrid::SelectCell(int col, int row) { setCurrentCell(row - 1, col); }
-
-QTableWidgetItem* TCvGrid::ItemFor(int col, int row) const {
-  if (col < 0 || col >= columnCount() || row < 0 || row >= rows_) return nullptr;
-  return row == 0 ? horizontalHeaderItem(col) : item(row - 1, col);
+QModelIndex CvGrid::IndexOf(int row, int col) const {
+  return model_ && row >= 1 ? model_->index(row - 1, col) : QModelIndex();
 }
 
-QTableWidgetItem* TCvGrid::MakeItem(int col, int row) {
-  if (QTableWidgetItem* existing = ItemFor(col, row)) return existing;
-  if (col < 0 || col >= columnCount() || row < 0 || row >= rows_) return nullptr;
-  auto* made = new QTableWidgetItem();
-  if (row == 0) {
-    setHorizontalHeaderItem(col, made);
-  } else {
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (col == 1) flags |= Qt::ItemIsEditable;
-    made->setFlags(flags);
-    setItem(row - 1, col, made);
-  }
-  return made;
+void CvGrid::SelectCell(int row, int col) {
+  const QModelIndex index = IndexOf(row, col);
+  if (index.isValid()) selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
 }
 
-QString TCvGrid::Cell(int col, int row) const {
-  const QTableWidgetItem* cell = ItemFor(col, row);
-  return cell ? cell->text() : QString();
+QString CvGrid::Cell(int row, int col) const {
+  return fields_ ? QString::fromStdString(fields_->Text(row, col)) : QString();
 }
 
-void TCvGrid::SetCell(int col, int row, const QString& text) {
-  if (QTableWidgetItem* cell = MakeItem(col, row)) cell->setText(text);
-}
-
-QByteArray TCvGrid::CellBytes(int col, int row) const {
-  const QTableWidgetItem* cell = ItemFor(col, row);
-  if (!cell) return {};
-  const QString text = cell->text();
-  const QByteArray original = cell->data(kBytesRole).toByteArray();
-  if (!original.isEmpty() && QString::fromUtf8(original) == text) return original;
-  return text.toUtf8();
-}
-
-void TCvGrid::SetCellBytes(int col, int row, const QByteArray& bytes) {
-  QTableWidgetItem* cell = MakeItem(col, row);
-  if (!cell) return;
-  cell->setText(QString::fromUtf8(bytes));
-  cell->setData(kBytesRole, bytes);
-}
-
-void TCvGrid::ExchangeCells(int col, int row_a, int row_b) {
-  QTableWidgetItem* a = MakeItem(col, row_a);
-  QTableWidgetItem* b = MakeItem(col, row_b);
-  if (!a || !b) return;
-  const QString text_a = a->text();
-  const QVariant bytes_a = a->data(kBytesRole);
-  a->setText(b->text());
-  a->setData(kBytesRole, b->data(kBytesRole));
-  b->setText(text_a);
-  b->setData(kBytesRole, bytes_a);
-}
-
-void TCvGrid::SetEditing(bool on) {
-  editing_ = on;
-  if (!on) {
-    CloseEditor();
-    return;
-  }
-  const QModelIndex current = currentIndex();
-  if (current.isValid() && current.column() == 1) OpenEditor(current);
-}
-
-void TCvGrid::OpenEditor(const QModelIndex& index) {
+void CvGrid::OpenEditor(const QModelIndex& index) {
   if (editor_ && editor_index_ == index) return;
   CloseEditor();
   QAbstractItemView::openPersistentEditor(index);
@@ -217,7 +219,7 @@ void TCvGrid::OpenEditor(const QModelIndex& index) {
   if (editor_ && hasFocus()) editor_->setFocus(Qt::OtherFocusReason);
 }
 
-void TCvGrid::CloseEditor() {
+void CvGrid::CloseEditor() {
   if (!editor_) return;
   // Keep the focus in the grid rather than let it jump to the next control.
   if (editor_->hasFocus()) FocusGridItself();
@@ -226,23 +228,45 @@ void TCvGrid::CloseEditor() {
   editor_index_ = QPersistentModelIndex();
 }
 
-void TCvGrid::FocusGridItself() {
+void CvGrid::FocusGridItself() {
   keep_focus_here_ = true;
   setFocus(Qt::OtherFocusReason);
   keep_focus_here_ = false;
 }
 
-void TCvGrid::AboutToMakeCurrent(const QModelIndex& index) {
-  emit selectCell(index.column(), index.row() + 1);
+void CvGrid::AboutToMakeCurrent(const QModelIndex& index) {
+  if (asking_) emit selectCell(index.row() + 1, index.column());
 }
 
-void TCvGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-  QTableWidget::currentChanged(current, previous);
+void CvGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTableView::currentChanged(current, previous);
   if (editor_ && editor_index_ != current) CloseEditor();
-  if (editing_ && current.isValid() && current.column() == 1) OpenEditor(current);
+  if (fields_ && fields_->EditorShown() && ShowsCurrentOfFields()) OpenEditor(current);
 }
 
-void TCvGrid::mousePressEvent(QMouseEvent* event) {
+QModelIndex CvGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  // The FieldGrid says where a key leads; the view only converts.
+  if (!fields_) return QModelIndex();
+  using Step = FieldGrid::Step;
+  const bool control = modifiers & Qt::ControlModifier;
+  Step step;
+  switch (action) {
+    case MoveUp: step = Step::Up; break;
+    case MoveDown: step = Step::Down; break;
+    case MoveLeft: step = Step::Left; break;
+    case MoveRight: step = Step::Right; break;
+    case MoveHome: step = control ? Step::First : Step::Home; break;
+    case MoveEnd: step = control ? Step::Last : Step::End; break;
+    case MovePageUp: step = Step::PageUp; break;
+    case MovePageDown: step = Step::PageDown; break;
+    default: return currentIndex();  // Tab is no move inside the grid
+  }
+  const int page = std::max(1, viewport()->height() / kRowHeight);
+  const FieldGrid::Cell to = fields_->StepTarget(step, page);
+  return IndexOf(to.row, to.col);
+}
+
+void CvGrid::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   emit mouseDown(event->button(), event->modifiers(), at.x(), at.y());
   if (event->button() != Qt::LeftButton) {
@@ -251,44 +275,41 @@ void TCvGrid::mousePressEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
-  QTableWidget::mousePressEvent(event);
+  QTableView::mousePressEvent(event);
 }
 
-void TCvGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+void CvGrid::mouseDoubleClickEvent(QMouseEvent* event) {
   // A double press is two presses.
   mousePressEvent(event);
 }
 
-void TCvGrid::keyPressEvent(QKeyEvent* event) {
+void CvGrid::keyPressEvent(QKeyEvent* event) {
   const QString text = event->text();
-  if (text.size() == 1) {
-    QChar key = text.at(0);
-    emit keyPress(key);
-  }
-  QTableWidget::keyPressEvent(event);
+  if (text.size() == 1) emit keyPress(text.at(0));
+  QTableView::keyPressEvent(event);
 }
 
-void TCvGrid::keyboardSearch(const QString&) {
+void CvGrid::keyboardSearch(const QString&) {
   // Typing never jumps to a cell by its text.
 }
 
-void TCvGrid::focusInEvent(QFocusEvent* event) {
-  QTableWidget::focusInEvent(event);
+void CvGrid::focusInEvent(QFocusEvent* event) {
+  QTableView::focusInEvent(event);
   if (editor_ && !keep_focus_here_) editor_->setFocus(event->reason());
 }
 
-bool TCvGrid::focusNextPrevChild(bool next) {
+bool CvGrid::focusNextPrevChild(bool next) {
   // From the label editor, Tab leaves the grid as it does from the grid itself.
   if (editor_ && editor_->hasFocus()) FocusGridItself();
-  return QTableWidget::focusNextPrevChild(next);
+  return QTableView::focusNextPrevChild(next);
 }
 
-bool TCvGrid::viewportEvent(QEvent* event) {
+bool CvGrid::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::ToolTip || event->type() == QEvent::WhatsThis) return true;
-  return QTableWidget::viewportEvent(event);
+  return QTableView::viewportEvent(event);
 }
 
-bool TCvGrid::eventFilter(QObject* watched, QEvent* event) {
+bool CvGrid::eventFilter(QObject* watched, QEvent* event) {
   if (watched == horizontalHeader()->viewport()) {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
       const auto* press = static_cast<QMouseEvent*>(event);
@@ -298,11 +319,11 @@ bool TCvGrid::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  return QTableWidget::eventFilter(watched, event);
+  return QTableView::eventFilter(watched, event);
 }
 
-QItemSelectionModel::SelectionFlags TCvGrid::selectionCommand(const QModelIndex& index,
-                                                              const QEvent*) const {
+QItemSelectionModel::SelectionFlags CvGrid::selectionCommand(const QModelIndex& index,
+                                                             const QEvent*) const {
   // One cell selected at a time; a press beside the cells keeps the current one selected.
   if (!index.isValid()) return QItemSelectionModel::NoUpdate;
   return QItemSelectionModel::ClearAndSelect;

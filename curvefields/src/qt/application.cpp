@@ -7,6 +7,8 @@
 #include <exception>
 #include <utility>
 
+#include "field_grid.h"
+
 namespace {
 
 ErrorBoxHook error_box_hook;
@@ -14,6 +16,9 @@ ErrorBoxHook error_box_hook;
 QMessageBox::StandardButton AskUser(const QString& caption, const QString& text) {
   if (error_box_hook) return error_box_hook(caption, text);
   QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok | QMessageBox::Cancel);
+  // A message box shows its text as it is: a path holding "<b>" stays "<b>", and the
+  // line breaks stay line breaks.
+  box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(QMessageBox::Cancel);
   return static_cast<QMessageBox::StandardButton>(box.exec());
@@ -37,9 +42,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 QString ErrorBoxText(const QString& message) {
-  const QString sentence = message.endsWith(u'.') ? message : message + u'.';
-  return sentence + QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.") +
-         QStringLiteral("\r\nPress Cancel to kill the program.");
+  return QString::fromStdString(FieldGrid::ErrorBoxText(message.toStdString()));
 }
 
 void ShowError(const QString& message) {

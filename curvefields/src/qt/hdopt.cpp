@@ -1,0 +1,142 @@
+#include "hdopt.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QIcon>
+#include <QPushButton>
+
+#include <utility>
+
+#include "application.h"
+
+// Shows the FieldGrid's state when a handler ends, also when it ends in an error: the
+// error box then comes up over what the FieldGrid holds.
+class THDOpt::ShowOnExit {
+ public:
+  explicit ShowOnExit(THDOpt& dialog) : dialog_(dialog) {}
+  ShowOnExit(const ShowOnExit&) = delete;
+  ShowOnExit& operator=(const ShowOnExit&) = delete;
+  ~ShowOnExit() { dialog_.ShowFields(); }
+
+ private:
+  THDOpt& dialog_;
+};
+
+THDOpt::THDOpt(std::string settings_path, QWidget* parent)
+    : QWidget(parent), settings_path_(std::move(settings_path)) {
+  ui_.setupUi(this);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setWindowTitle(QString::fromUtf8(FieldGrid::kDialogCaption));
+  setFixedSize(516, 634);
+
+  // Tahoma at 11 pixels; where Tahoma is missing, the closest common sans serif.
+  QFont face = font();
+  face.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
+                    QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+  face.setStyleHint(QFont::SansSerif);
+  face.setPixelSize(11);
+  setFont(face);
+  // Whatever has the focus shows it, from the start and after a press as after Tab.
+  setAttribute(Qt::WA_KeyboardFocusChange);
+
+  ui_.Image1->load(QStringLiteral(":/curve.svg"));
+  ui_.bbOK->setIcon(QIcon(QStringLiteral(":/ok.svg")));
+  ui_.bbCancel->setIcon(QIcon(QStringLiteral(":/cancel.svg")));
+  ui_.bbUP->setIcon(QIcon(QStringLiteral(":/up.svg")));
+  ui_.bbDown->setIcon(QIcon(QStringLiteral(":/down.svg")));
+
+  ui_.sgCvData->SetFields(fields_);
+
+  connect(ui_.bbOK, &QPushButton::clicked, this, [this] { Guarded([this] { bbOKClick(); }); });
+  connect(ui_.bbCancel, &QPushButton::clicked, this, [this] { Guarded([this] { bbCancelClick(); }); });
+  connect(ui_.bbUP, &QPushButton::clicked, this, [this] { Guarded([this] { bbUPClick(); }); });
+  connect(ui_.bbDown, &QPushButton::clicked, this, [this] { Guarded([this] { bbDownClick(); }); });
+  connect(ui_.sgCvData, &CvGrid::selectCell, this,
+          [this](int row, int col) { Guarded([&] { sgCvDataSelectCell(row, col); }); });
+  connect(ui_.sgCvData, &CvGrid::mouseDown, this,
+          [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+            Guarded([&] { sgCvDataMouseDown(button, shift, x, y); });
+          });
+  connect(ui_.sgCvData, &CvGrid::keyPress, this,
+          [this](QChar key) { Guarded([&] { sgCvDataKeyPress(key); }); });
+
+  // An error here is shown before the dialog is; after OK the dialog opens as designed.
+  Guarded([this] { FormCreate(); });
+  // The grid has the focus at the start, on its current cell: a first key never presses
+  // a button.
+  ui_.sgCvData->setFocus(Qt::OtherFocusReason);
+}
+
+void THDOpt::FormCreate() {
+  QCoreApplication::setApplicationName(QString::fromUtf8(FieldGrid::kApplicationTitle));
+  LoadSettings();
+}
+
+void THDOpt::LoadSettings() {
+  const ShowOnExit show(*this);
+  fields_.LoadSettings(settings_path_);
+}
+
+void THDOpt::SaveSettings() { fields_.SaveSettings(); }
+
+void THDOpt::ShowFields() {
+  ui_.sgCvData->ShowFields();
+  ShowButtons();
+}
+
+void THDOpt::ShowButtons() {
+  ui_.bbOK->setEnabled(fields_.OkEnabled());
+  const std::pair<QPushButton*, bool> arrows[] = {{ui_.bbUP, fields_.UpEnabled()},
+                                                  {ui_.bbDown, fields_.DownEnabled()}};
+  for (const auto& [arrow, enabled] : arrows) {
+    // A focused arrow that turns disabled gives the focus back to the grid; Qt would hand
+    // it on to the next control, the other arrow, where the next key would undo the move.
+    if (!enabled && focusWidget() == arrow) ui_.sgCvData->setFocus(Qt::OtherFocusReason);
+    arrow->setEnabled(enabled);
+  }
+}
+
+void THDOpt::bbOKClick() {
+  SaveSettings();
+  close();
+}
+
+void THDOpt::bbCancelClick() { close(); }
+
+void THDOpt::bbUPClick() {
+  if (fields_.UpEnabled()) ExchangeRow(fields_.Row(), fields_.Row() - 1);
+}
+
+void THDOpt::bbDownClick() {
+  if (fields_.DownEnabled()) ExchangeRow(fields_.Row(), fields_.Row() + 1);
+}
+
+void THDOpt::ExchangeRow(int source, int target) {
+  const ShowOnExit show(*this);
+  fields_.ExchangeRow(source, target);
+  ui_.sgCvData->ShowFields();
+  // The FieldGrid made row target current; the view moves there as any move does, asking.
+  ui_.sgCvData->SelectCell(fields_.Row(), fields_.Col());
+}
+
+void THDOpt::sgCvDataKeyPress(QChar key) {
+  const ShowOnExit show(*this);
+  fields_.KeyPress(key.unicode());
+}
+
+void THDOpt::sgCvDataMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
+  const ShowOnExit show(*this);
+  using Button = FieldGrid::MouseButton;
+  fields_.MouseDown(button == Qt::LeftButton    ? Button::Left
+                    : button == Qt::RightButton ? Button::Right
+                                                : Button::Middle);
+}
+
+void THDOpt::sgCvDataSelectCell(int row, int col) {
+  fields_.SelectCell(row, col);
+  // The view is about to move: only the editing switch and the buttons follow now.
+  ui_.sgCvData->ShowEditing();
+  ShowButtons();
+}

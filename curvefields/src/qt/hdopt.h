@@ -1,0 +1,51 @@
+#pragma once
+// The curve data fields dialog: the picture, the grid of the settings file, OK and Cancel,
+// and Up and Down for moving field rows. The grid's state and rules are a FieldGrid; the
+// dialog shows it in its widgets and hands it what the user does.
+
+#include <QWidget>
+
+#include <string>
+
+#include "field_grid.h"
+#include "ui_hdopt.h"
+
+class THDOpt : public QWidget {
+  Q_OBJECT
+
+ public:
+  // settings_path: the settings file, read now and written on OK. An error while reading
+  // it is shown in the error box before the constructor returns (FormCreate).
+  explicit THDOpt(std::string settings_path, QWidget* parent = nullptr);
+
+  // The grid's state, for reading.
+  const FieldGrid& Fields() const { return fields_; }
+
+  // Moves grid row source to row target and back (FieldGrid::ExchangeRow), then makes row
+  // target current in the view as a user's move would. Rows count from the title row, 0.
+  void ExchangeRow(int source, int target);
+
+ private slots:
+  void FormCreate();
+  void bbOKClick();
+  void bbCancelClick();
+  void bbUPClick();
+  void bbDownClick();
+  void sgCvDataKeyPress(QChar key);
+  void sgCvDataMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+  // The grid is about to make cell (row, col) current; row 0 is the title row.
+  void sgCvDataSelectCell(int row, int col);
+
+ private:
+  class ShowOnExit;
+
+  void LoadSettings();
+  void SaveSettings();
+  // Shows the FieldGrid's state: cells and editor in the grid, which buttons are enabled.
+  void ShowFields();
+  void ShowButtons();
+
+  Ui::THDOpt ui_;
+  FieldGrid fields_;
+  const std::string settings_path_;
+};

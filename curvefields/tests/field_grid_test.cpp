@@ -1,0 +1,569 @@
+// The grid's rules on FieldGrid alone, as tables: what a key or a press does, when Up and
+// Down are offered, what a row move does, what a save writes. The widget tests beside
+// these prove that each front-end forwards the same input and shows the same state.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core_test_support.h"
+#include "field_grid.h"
+
+namespace {
+
+using namespace std::string_literals;
+using Button = FieldGrid::MouseButton;
+using Cell = FieldGrid::Cell;
+using Step = FieldGrid::Step;
+
+// A title and five field rows, so that every kind of row exists.
+const std::string kSix =
+    "HEAD|Data field|Label|Show\r\n"
+    "RAD|Radius|R|On\r\n"
+    "LEN|Length|L|Off\r\n"
+    "TAN|Tangent|T|On\r\n"
+    "EXT|External|E|Off\r\n"
+    "DEF|Deflection|U|On\r\n";
+
+// A file of `rows` lines: the title line and rows - 1 field lines keyed K1, K2, ...
+std::string FileOfRows(int rows) {
+  std::string file = "H|a|b|c\r\n";
+  for (int i = 1; i < rows; ++i) {
+    const std::string n = std::to_string(i);
+    file.append("K").append(n).append("|x").append(n).append("|y|On\r\n");
+  }
+  return file;
+}
+
+FieldGrid Loaded(const std::string& bytes) {
+  FieldGrid grid;
+  grid.Load(bytes);
+  return grid;
+}
+
+using core_test::ErrorOf;
+
+// ---------------------------------------------------------------------------------------
+// Before and after a load
+
+TEST(FieldGridStart, DesignStateBeforeAnyFile) {
+  const FieldGrid grid;
+  EXPECT_EQ(grid.RowCount(), 5);
+  EXPECT_EQ(grid.ColumnCount(), 3);
+  for (int row = 0; row < 5; ++row)
+    for (int col = 0; col < 3; ++col) EXPECT_EQ(grid.Text(row, col), "") << row << "," << col;
+  EXPECT_EQ(grid.Current(), (Cell{1, 0}));
+  EXPECT_FALSE(grid.Editing());
+  EXPECT_FALSE(grid.UpEnabled());
+  EXPECT_FALSE(grid.DownEnabled());
+  EXPECT_FALSE(grid.OkEnabled());
+}
+
+TEST(FieldGridStart, LoadFillsRowIFromLineI) {
+  const FieldGrid grid = Loaded("ID|Data field|Label|Show\r\nLEN|Curve length| Lc |On\r\nARC|Arc\r\n"
+                                "SPI|Spiral length|Ls|On|spare\r\n");
+  const std::vector<std::vector<std::string>> expected = {
+      {"Data field", "Label", "Show"}, {"Curve length", " Lc ", "On"}, {"Arc", "", ""},
+      {"Spiral length", "Ls", "On"}};
+  ASSERT_EQ(grid.RowCount(), 4);
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 3; ++col) EXPECT_EQ(grid.Text(row, col), expected[row][col]);
+  EXPECT_EQ(grid.Current(), (Cell{1, 0}));
+  EXPECT_FALSE(grid.Editing());
+  EXPECT_FALSE(grid.EditorShown());
+  EXPECT_FALSE(grid.UpEnabled());
+  EXPECT_FALSE(grid.DownEnabled());
+  EXPECT_TRUE(grid.OkEnabled());
+}
+
+TEST(FieldGridStart, FailedReadLeavesTheDesignGridWithAnEmptyTitleRow) {
+  const std::filesystem::path missing =
+      std::filesystem::temp_directory_path() / "no-such-folder-fieldgrid" / "CvDisp.cfg";
+  FieldGrid grid;
+  EXPECT_EQ(ErrorOf([&] { grid.LoadSettings(missing.string()); }),
+            "Unable to open file \"" + missing.string() + "\"");
+  EXPECT_EQ(grid.Path(), missing.string());
+  EXPECT_EQ(grid.RowCount(), 5);
+  for (int col = 0; col < 3; ++col) EXPECT_EQ(grid.Text(0, col), "");  // no column numbers
+  EXPECT_EQ(grid.List().Count(), 0);
+  EXPECT_FALSE(grid.OkEnabled());
+  // The design rows cannot move: the list holds no line behind them.
+  for (int row = 1; row < 5; ++row) {
+    grid.SelectCell(row, 0);
+    EXPECT_FALSE(grid.UpEnabled()) << row;
+    EXPECT_FALSE(grid.DownEnabled()) << row;
+  }
+  // A move asked for all the same fails before any cell changes, editing off.
+  grid.SelectCell(3, 1);
+  grid.SetLabel(3, "x");
+  EXPECT_EQ(ErrorOf([&] { grid.ExchangeRow(3, 2); }), "List index (2) out of bounds");
+  EXPECT_EQ(grid.Text(3, 1), "x");
+  EXPECT_EQ(grid.Text(2, 1), "");
+  EXPECT_FALSE(grid.Editing());
+  EXPECT_EQ(grid.Current(), (Cell{3, 1}));
+}
+
+TEST(FieldGridStart, FileOfOneLineIsTheTitleRowAlone) {
+  FieldGrid grid = Loaded("K| Data | Label |Show");
+  EXPECT_EQ(grid.RowCount(), 1);
+  EXPECT_EQ(grid.Text(0, 1), " Label ");
+  EXPECT_EQ(grid.Current(), (Cell{-1, -1}));
+  grid.Press(Button::Left, 0, 2);
+  grid.KeyPress(U' ');
+  grid.SelectCell(1, 1);
+  grid.StepTo(Step::Down);
+  EXPECT_EQ(grid.Current(), (Cell{-1, -1}));
+  EXPECT_FALSE(grid.EditorShown());
+  EXPECT_FALSE(grid.UpEnabled());
+  EXPECT_FALSE(grid.DownEnabled());
+  EXPECT_EQ(grid.Store(), "K|Data|Label|Show\r\n");
+}
+
+TEST(FieldGridStart, EmptyFileHasNeitherRowsNorColumns) {
+  FieldGrid grid = Loaded("");
+  EXPECT_EQ(grid.RowCount(), 0);
+  EXPECT_EQ(grid.ColumnCount(), 0);
+  EXPECT_EQ(grid.Current(), (Cell{-1, -1}));
+  EXPECT_TRUE(grid.OkEnabled());
+  EXPECT_EQ(grid.Store(), "");
+}
+
+// ---------------------------------------------------------------------------------------
+// {rows, row} -> {up, down}
+
+struct UpDownCase {
+  int rows;
+  int row;
+  bool up;
+  bool down;
+};
+
+void PrintTo(const UpDownCase& c, std::ostream* os) { *os << c.rows << " rows, row " << c.row; }
+
+class UpDown : public testing::TestWithParam<UpDownCase> {};
+
+TEST_P(UpDown, FollowTheRowMadeCurrent) {
+  const UpDownCase& c = GetParam();
+  FieldGrid grid = Loaded(FileOfRows(c.rows));
+  for (int col = 0; col < 3; ++col) {
+    grid.SelectCell(c.row, col);
+    EXPECT_EQ(grid.UpEnabled(), c.up) << "column " << col;
+    EXPECT_EQ(grid.DownEnabled(), c.down) << "column " << col;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UpDown, testing::Values(
+    // rows row   up     down
+    UpDownCase{3, 1, false, false}, UpDownCase{3, 2, false, false},
+    UpDownCase{4, 1, false, false}, UpDownCase{4, 2, false, true}, UpDownCase{4, 3, true, false},
+    UpDownCase{5, 1, false, false}, UpDownCase{5, 2, false, true}, UpDownCase{5, 3, true, true},
+    UpDownCase{5, 4, true, false},
+    UpDownCase{6, 1, false, false}, UpDownCase{6, 2, false, true}, UpDownCase{6, 3, true, true},
+    UpDownCase{6, 4, true, true}, UpDownCase{6, 5, true, false},
+    UpDownCase{9, 1, false, false}, UpDownCase{9, 2, false, true}, UpDownCase{9, 7, true, true},
+    UpDownCase{9, 8, true, false}));
+
+// ---------------------------------------------------------------------------------------
+// {col, row, input, state} -> state
+
+enum class Input { Space, OtherKey, Left, Right, Middle, LeftDownOnly, LeftOnTitle };
+
+struct InputCase {
+  const char* name;
+  Cell from;           // the current cell before the input
+  const char* state;   // the text of the state cell of the current row before
+  Input input;
+  Cell pressed;        // where a press lands
+  const char* after;   // that state cell's text after
+  Cell to;             // the current cell after
+  bool editing;        // editing after
+};
+
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+
+class Inputs : public testing::TestWithParam<InputCase> {};
+
+TEST_P(Inputs, ChangeStateAndCurrentCell) {
+  const InputCase& c = GetParam();
+  FieldGrid grid = Loaded("H|a|b|c\r\nK1|x|y|On\r\nK2|x|y|On\r\nK3|x|y|" + std::string(c.state) +
+                          "\r\nK4|x|y|On\r\nK5|x|y|Off\r\n");
+  if (c.from.row == 1) {  // the pinned row: its own state is set by the file's line 1
+    grid = Loaded("H|a|b|c\r\nK1|x|y|" + std::string(c.state) + "\r\nK2|x|y|On\r\nK3|x|y|On\r\n");
+  }
+  grid.SelectCell(c.from.row, c.from.col);
+  switch (c.input) {
+    case Input::Space: grid.KeyPress(U' '); break;
+    case Input::OtherKey: grid.KeyPress(U'x'); break;
+    case Input::Left: grid.Press(Button::Left, c.pressed.row, c.pressed.col); break;
+    case Input::Right: grid.Press(Button::Right, c.pressed.row, c.pressed.col); break;
+    case Input::Middle: grid.Press(Button::Middle, c.pressed.row, c.pressed.col); break;
+    case Input::LeftDownOnly: grid.MouseDown(Button::Left); break;
+    case Input::LeftOnTitle: grid.Press(Button::Left, 0, c.pressed.col); break;
+  }
+  EXPECT_EQ(grid.Text(c.from.row, 2), c.after);
+  EXPECT_EQ(grid.Current(), c.to);
+  EXPECT_EQ(grid.Editing(), c.editing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Inputs, testing::Values(
+    // name                     from    state    input               pressed  after   to      editing
+    InputCase{"SpaceOffToOn",    {3, 2}, "Off",   Input::Space,       {},      "On",   {3, 2}, false},
+    InputCase{"SpaceOnToOff",    {3, 2}, "On",    Input::Space,       {},      "Off",  {3, 2}, false},
+    InputCase{"SpaceLowerOff",   {3, 2}, "off",   Input::Space,       {},      "Off",  {3, 2}, false},
+    InputCase{"SpaceUpperOff",   {3, 2}, "OFF",   Input::Space,       {},      "Off",  {3, 2}, false},
+    InputCase{"SpaceEmpty",      {3, 2}, "",      Input::Space,       {},      "Off",  {3, 2}, false},
+    InputCase{"SpaceOther",      {3, 2}, "Shown", Input::Space,       {},      "Off",  {3, 2}, false},
+    InputCase{"SpaceRowOne",     {1, 2}, "On",    Input::Space,       {},      "Off",  {1, 2}, false},
+    InputCase{"SpaceInCaption",  {3, 0}, "On",    Input::Space,       {},      "On",   {3, 0}, false},
+    InputCase{"SpaceInLabel",    {3, 1}, "On",    Input::Space,       {},      "On",   {3, 1}, true},
+    InputCase{"OtherKey",        {3, 2}, "On",    Input::OtherKey,    {},      "On",   {3, 2}, false},
+    InputCase{"PressOwnState",   {3, 2}, "On",    Input::Left,        {3, 2},  "Off",  {3, 2}, false},
+    InputCase{"PressOtherState", {3, 2}, "Off",   Input::Left,        {5, 2},  "On",   {5, 2}, false},
+    InputCase{"PressCaption",    {3, 2}, "On",    Input::Left,        {4, 0},  "Off",  {4, 0}, false},
+    InputCase{"PressLabel",      {3, 2}, "On",    Input::Left,        {2, 1},  "Off",  {2, 1}, true},
+    InputCase{"PressFromCaption",{3, 0}, "On",    Input::Left,        {3, 2},  "On",   {3, 2}, false},
+    InputCase{"PressFromLabel",  {3, 1}, "On",    Input::Left,        {3, 2},  "On",   {3, 2}, false},
+    InputCase{"PressRowOne",     {1, 2}, "On",    Input::Left,        {1, 2},  "On",   {1, 2}, false},
+    InputCase{"PressTitle",      {3, 2}, "On",    Input::LeftOnTitle, {0, 1},  "Off",  {3, 2}, false},
+    InputCase{"PressOutside",    {3, 2}, "On",    Input::Left,        {-1,-1}, "Off",  {3, 2}, false},
+    InputCase{"DownOnly",        {3, 2}, "Off",   Input::LeftDownOnly,{},      "On",   {3, 2}, false},
+    InputCase{"RightNever",      {3, 2}, "On",    Input::Right,       {4, 1},  "On",   {3, 2}, false},
+    InputCase{"MiddleNever",     {3, 2}, "On",    Input::Middle,      {4, 1},  "On",   {3, 2}, false}),
+    [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+
+TEST(Inputs, PressOnTheStateOfAnotherRowTogglesTheRowThatWasCurrent) {
+  FieldGrid grid = Loaded(kSix);
+  grid.SelectCell(3, 2);
+  grid.Press(Button::Left, 5, 2);
+  EXPECT_EQ(grid.Text(3, 2), "Off");
+  EXPECT_EQ(grid.Text(5, 2), "On");
+  grid.Press(Button::Left, 5, 2);
+  EXPECT_EQ(grid.Text(5, 2), "Off");
+  EXPECT_EQ(grid.Text(3, 2), "Off");
+}
+
+TEST(Inputs, SelectingAskedCellsOutsideTheFieldRowsChangesNothing) {
+  FieldGrid grid = Loaded(kSix);
+  grid.SelectCell(3, 1);
+  for (const Cell& outside : {Cell{0, 1}, Cell{6, 1}, Cell{2, 3}, Cell{2, -1}, Cell{-1, -1}}) {
+    grid.SelectCell(outside.row, outside.col);
+    EXPECT_EQ(grid.Current(), (Cell{3, 1}));
+    EXPECT_TRUE(grid.Editing());
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Keyboard steps
+
+struct StepCase {
+  Cell from;
+  Step step;
+  Cell to;
+};
+
+class Steps : public testing::TestWithParam<StepCase> {};
+
+TEST_P(Steps, LeadWithinTheFieldRows) {
+  const StepCase& c = GetParam();
+  FieldGrid grid = Loaded(kSix);
+  grid.SelectCell(c.from.row, c.from.col);
+  EXPECT_EQ(grid.StepTarget(c.step, 2), c.to);
+  grid.StepTo(c.step, 2);
+  EXPECT_EQ(grid.Current(), c.to);
+  EXPECT_EQ(grid.Editing(), c.to.col == 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Steps, testing::Values(
+    StepCase{{3, 1}, Step::Left, {3, 0}},     StepCase{{3, 0}, Step::Left, {3, 0}},
+    StepCase{{3, 1}, Step::Right, {3, 2}},    StepCase{{3, 2}, Step::Right, {3, 2}},
+    StepCase{{3, 1}, Step::Up, {2, 1}},       StepCase{{1, 1}, Step::Up, {1, 1}},
+    StepCase{{3, 1}, Step::Down, {4, 1}},     StepCase{{5, 1}, Step::Down, {5, 1}},
+    StepCase{{3, 2}, Step::Home, {3, 0}},     StepCase{{3, 0}, Step::End, {3, 2}},
+    StepCase{{3, 2}, Step::First, {1, 2}},    StepCase{{2, 0}, Step::Last, {5, 0}},
+    StepCase{{4, 1}, Step::PageUp, {2, 1}},   StepCase{{2, 1}, Step::PageUp, {1, 1}},
+    StepCase{{2, 1}, Step::PageDown, {4, 1}}, StepCase{{4, 1}, Step::PageDown, {5, 1}}));
+
+// ---------------------------------------------------------------------------------------
+// Row moves
+
+struct MoveCase {
+  const char* name;
+  Cell from;
+  bool up;                          // Up pressed, else Down
+  std::vector<std::string> keys;    // the lines' keys in order afterwards
+  Cell to;
+  bool up_after;
+  bool down_after;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+
+class Moves : public testing::TestWithParam<MoveCase> {};
+
+TEST_P(Moves, KeepLineIWithRowI) {
+  const MoveCase& c = GetParam();
+  FieldGrid grid = Loaded(kSix);
+  grid.SelectCell(c.from.row, c.from.col);
+  if (c.up) grid.PressUp(); else grid.PressDown();
+  std::vector<std::string> keys;
+  for (int i = 0; i < grid.List().Count(); ++i) keys.push_back(settings::SplitLine(grid.List().Line(i)).key);
+  EXPECT_EQ(keys, c.keys);
+  // Row i shows line i.
+  for (int i = 0; i < grid.RowCount(); ++i) {
+    const auto cells = settings::RowCells(grid.List().Line(i));
+    for (int col = 0; col < 3; ++col) EXPECT_EQ(grid.Bytes(i, col), cells[static_cast<std::size_t>(col)]);
+  }
+  EXPECT_EQ(grid.Current(), c.to);
+  EXPECT_EQ(grid.Editing(), c.to.col == 1);
+  EXPECT_EQ(grid.UpEnabled(), c.up_after);
+  EXPECT_EQ(grid.DownEnabled(), c.down_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Moves, testing::Values(
+    MoveCase{"UpFromThree", {3, 1}, true, {"HEAD", "RAD", "TAN", "LEN", "EXT", "DEF"}, {2, 1}, false, true},
+    MoveCase{"UpFromLast", {5, 0}, true, {"HEAD", "RAD", "LEN", "TAN", "DEF", "EXT"}, {4, 0}, true, true},
+    MoveCase{"DownFromTwo", {2, 2}, false, {"HEAD", "RAD", "TAN", "LEN", "EXT", "DEF"}, {3, 2}, true, true},
+    MoveCase{"DownToLast", {4, 1}, false, {"HEAD", "RAD", "LEN", "TAN", "DEF", "EXT"}, {5, 1}, true, false},
+    // Disabled buttons do nothing (a platform may deliver a press to a disabled button).
+    MoveCase{"UpOnTwoIsOff", {2, 0}, true, {"HEAD", "RAD", "LEN", "TAN", "EXT", "DEF"}, {2, 0}, false, true},
+    MoveCase{"DownOnOneIsOff", {1, 0}, false, {"HEAD", "RAD", "LEN", "TAN", "EXT", "DEF"}, {1, 0}, false, false},
+    MoveCase{"DownOnLastIsOff", {5, 1}, false, {"HEAD", "RAD", "LEN", "TAN", "EXT", "DEF"}, {5, 1}, true, false}),
+    [](const testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+
+TEST(Moves, ExchangeRowSwapsAllThreeCellsAndTheirOriginalBytes) {
+  FieldGrid grid = Loaded("H|a|b|c\r\nK1|x|y|On\r\nK2|Caf\xe9|\xff|Off\r\nK3|Tan|T|On\r\n");
+  grid.SelectCell(3, 1);
+  grid.SetLabel(3, "Typed");
+  grid.ExchangeRow(3, 2);
+  EXPECT_EQ(grid.Bytes(2, 0), "Tan");
+  EXPECT_EQ(grid.Bytes(2, 1), "Typed");
+  EXPECT_EQ(grid.Bytes(3, 0), "Caf\xe9");
+  EXPECT_EQ(grid.Bytes(3, 1), "\xff");
+  EXPECT_EQ(grid.Bytes(3, 2), "Off");
+  EXPECT_EQ(grid.Current(), (Cell{2, 1}));
+  EXPECT_TRUE(grid.EditorShown());  // the editor opens again, on the moved label
+  EXPECT_EQ(grid.Store(), "H|a|b|c\r\nK1|x|y|On\r\nK3|Tan|Typed|On\r\nK2|Caf\xe9|\xff|Off\r\n");
+}
+
+TEST(Moves, IndexOutsideTheListNamesTheTarget) {
+  FieldGrid grid = Loaded(kSix);
+  grid.SelectCell(5, 1);
+  EXPECT_EQ(ErrorOf([&] { grid.ExchangeRow(5, 6); }), "List index (6) out of bounds");
+  EXPECT_EQ(grid.Text(5, 0), "Deflection");
+  EXPECT_FALSE(grid.Editing());
+}
+
+// ---------------------------------------------------------------------------------------
+// Labels
+
+struct LabelCase {
+  const char* name;
+  std::string typed;
+  std::string cell;
+};
+
+void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.name; }
+
+class Labels : public testing::TestWithParam<LabelCase> {};
+
+// A label lives inside one line: a line break entering it becomes one blank, there and then.
+TEST_P(Labels, EnterTheCellOnOneLine) {
+  const LabelCase& c = GetParam();
+  FieldGrid grid = Loaded(kSix);
+  grid.SetLabel(2, c.typed);
+  EXPECT_EQ(grid.Bytes(2, 1), c.cell);
+  const std::string saved = grid.Store();
+  EXPECT_EQ(settings::SplitIntoLines(saved).size(), 6u);
+  EXPECT_EQ(settings::SplitIntoLines(saved)[3], "TAN|Tangent|T|On");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Labels, testing::Values(
+    LabelCase{"Plain", "abc", "abc"},
+    LabelCase{"Lf", "one\ntwo", "one two"},
+    LabelCase{"Cr", "one\rtwo", "one two"},
+    LabelCase{"CrLf", "one\r\ntwo", "one two"},
+    LabelCase{"LfCr", "one\n\rtwo", "one  two"},
+    LabelCase{"Several", "\r\na\n\nb\r", " a  b "},
+    LabelCase{"Utf8", "\xce\x94 U|x", "\xce\x94 U|x"}),
+    [](const testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.name); });
+
+TEST(Labels, OnlyLabelCellsOfFieldRowsTakeText) {
+  FieldGrid grid = Loaded(kSix);
+  grid.SetLabel(0, "title");
+  grid.SetLabel(6, "past the end");
+  EXPECT_EQ(grid.Text(0, 1), "Label");
+  for (int row = 0; row < 6; ++row) {
+    for (int col = 0; col < 3; ++col) EXPECT_EQ(grid.Editable(row, col), row >= 1 && col == 1);
+  }
+}
+
+TEST(Labels, TextAsShownWhenReadGivesTheOriginalBytesBack) {
+  FieldGrid grid = Loaded("H|a|b|c\r\nK|Cap|Caf\xe9|On\r\n");
+  EXPECT_EQ(grid.Text(1, 1), "Caf\xef\xbf\xbd");  // shown with U+FFFD
+  grid.SetLabel(1, "Caf\xef\xbf\xbd!");
+  EXPECT_EQ(grid.Bytes(1, 1), "Caf\xef\xbf\xbd!");
+  grid.SetLabel(1, "Caf\xef\xbf\xbd");  // typed back to what was shown
+  EXPECT_EQ(grid.Bytes(1, 1), "Caf\xe9");
+}
+
+TEST(Labels, AFrontEndsOwnDecodingDecidesWhatCountsAsUntouched) {
+  // As a front-end that shows bytes that are not UTF-8 in a code page of its own would.
+  FieldGrid grid([](std::string_view bytes) {
+    std::string text;
+    for (char c : bytes) text += c == '\xe9' ? "\xc3\xa9" : std::string(1, c);
+    return text;
+  });
+  grid.Load("H|a|b|c\r\nK|Cap|Caf\xe9|On\r\n");
+  EXPECT_EQ(grid.Text(1, 1), "Caf\xc3\xa9");
+  grid.SetLabel(1, "Caf\xc3\xa9");
+  EXPECT_EQ(grid.Bytes(1, 1), "Caf\xe9");
+}
+
+TEST(Labels, ALabelOfAnyLengthIsEditedWhole) {
+  const std::string long_label(40000, 'x');
+  FieldGrid grid = Loaded("H|a|b|c\r\nK|Cap|" + long_label + "|On\r\n");
+  EXPECT_EQ(grid.Text(1, 1).size(), 40000u);
+  grid.SetLabel(1, long_label.substr(0, 39999));
+  EXPECT_EQ(grid.Store(), "H|a|b|c\r\nK|Cap|" + long_label.substr(0, 39999) + "|On\r\n");
+}
+
+// ---------------------------------------------------------------------------------------
+// Save bytes
+
+struct SaveCase {
+  const char* name;
+  std::string file;
+  std::function<void(FieldGrid&)> edit;
+  std::string saved;
+};
+
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
+class Saves : public testing::TestWithParam<SaveCase> {};
+
+TEST_P(Saves, WriteEachRowIntoItsOwnLine) {
+  const SaveCase& c = GetParam();
+  FieldGrid grid = Loaded(c.file);
+  c.edit(grid);
+  EXPECT_EQ(grid.Store(), c.saved);
+  // The list keeps the rewritten lines: a second store writes the same.
+  EXPECT_EQ(grid.Store(), c.saved);
+}
+
+const auto kNoEdit = [](FieldGrid&) {};
+
+INSTANTIATE_TEST_SUITE_P(Table, Saves, testing::Values(
+    SaveCase{"Untouched",
+             "\xef\xbb\xbfID|Data field|Label|Show\r\nLEN|Curve length| Lc |On\nARC|Arc\rLAT|Caf\xe9|x|Off\r\n"
+             "SPI|Spiral length|Ls|On|spare",
+             kNoEdit,
+             "\xef\xbb\xbfID|Data field|Label|Show\r\nLEN|Curve length|Lc|On\r\nARC|Arc||\r\n"
+             "LAT|Caf\xe9|x|Off\r\nSPI|Spiral length|Ls|On\r\n"},
+    SaveCase{"ExampleOfPartOne",
+             "ID|Data field|Label|Show\r\nLEN|Curve length| Lc |On\r\n", [](FieldGrid& g) {
+               g.SelectCell(1, 2);
+               g.KeyPress(U' ');
+               g.SetLabel(1, "Lc | arc ");
+             },
+             "ID|Data field|Label|Show\r\nLEN|Curve length|Lc / arc|Off\r\n"},
+    SaveCase{"EditedLabelIsUtf8", "H|a|b|c\r\nK|Cap|Caf\xe9|On\r\n",
+             [](FieldGrid& g) { g.SetLabel(1, "Caf\xc3\xa9"); }, "H|a|b|c\r\nK|Cap|Caf\xc3\xa9|On\r\n"},
+    SaveCase{"PastedLineBreak", "H|a|b|c\r\nK1|x|L1|On\r\nK2|y|L2|Off\r\n",
+             [](FieldGrid& g) { g.SetLabel(1, "one\ntwo"); },
+             "H|a|b|c\r\nK1|x|one two|On\r\nK2|y|L2|Off\r\n"},
+    SaveCase{"MovesAndEdits", kSix, [](FieldGrid& g) {
+               g.SelectCell(2, 0);
+               g.PressDown();
+               g.PressDown();  // LEN to row 4
+               g.SelectCell(5, 1);
+               g.SetLabel(5, "  \xce\x94 U|x ");
+               g.PressUp();
+               g.PressUp();  // DEF to row 3
+               g.SelectCell(3, 2);
+               g.KeyPress(U' ');  // DEF off
+               g.SelectCell(1, 2);
+               g.KeyPress(U' ');  // the pinned row by key
+             },
+             "HEAD|Data field|Label|Show\r\nRAD|Radius|R|Off\r\nTAN|Tangent|T|On\r\n"
+             "DEF|Deflection|\xce\x94 U/x|Off\r\nEXT|External|E|Off\r\nLEN|Length|L|Off\r\n"},
+    SaveCase{"RepeatedAndMissingKeys", "K|a|b|c\r\nK|d|e|f\r\nnobar\r\n",
+             [](FieldGrid& g) { g.SetLabel(2, "new"); }, "K|a|b|c\r\nK|d|e|f\r\n|nobar|new|\r\n"}),
+    [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+
+TEST(Saves, SaveSettingsWritesTheFileItRead) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "fieldgrid-save";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = dir / "CvDisp.cfg";
+  core_test::WriteBytes(file, kSix);
+  FieldGrid grid;
+  grid.LoadSettings(file.string());
+  grid.SelectCell(4, 1);
+  grid.SetLabel(4, "Eo");
+  grid.SaveSettings();
+  const std::string bytes = core_test::ReadBytes(file);
+  std::string expected = kSix;
+  expected.replace(expected.find("|E|"), 3, "|Eo|");
+  EXPECT_EQ(bytes, expected);
+
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(ErrorOf([&] { grid.SaveSettings(); }), "Unable to create file \"" + file.string() + "\"");
+}
+
+// ---------------------------------------------------------------------------------------
+// Texts
+
+struct DecodeCase {
+  std::string bytes;
+  std::string text;
+};
+
+class Decode : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Decode, KeepsUtf8AndMarksEachBadSequenceOnce) {
+  EXPECT_EQ(FieldGrid::DecodeUtf8(GetParam().bytes), GetParam().text);
+}
+
+const std::string kFffd = "\xef\xbf\xbd";
+
+INSTANTIATE_TEST_SUITE_P(Table, Decode, testing::Values(
+    DecodeCase{"", ""}, DecodeCase{"plain", "plain"},
+    DecodeCase{"Stra\xc3\x9f" "e", "Stra\xc3\x9f" "e"},
+    DecodeCase{"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+    DecodeCase{"Caf\xe9", "Caf" + kFffd},
+    DecodeCase{"\xe2\x82", kFffd},                    // cut short: one mark
+    DecodeCase{"\xe2\x82x", kFffd + "x"},
+    DecodeCase{"\xc0\xaf", kFffd + kFffd},            // overlong
+    DecodeCase{"\xed\xa0\x80", kFffd + kFffd + kFffd},  // a surrogate
+    DecodeCase{"\xf4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},  // past U+10FFFF
+    DecodeCase{"\xff\xfe", kFffd + kFffd}));
+
+struct ErrorTextCase {
+  std::string message;
+  std::string first;
+};
+
+class ErrorText : public testing::TestWithParam<ErrorTextCase> {};
+
+TEST_P(ErrorText, EndsInOneFullStopThenTheTwoLines) {
+  EXPECT_EQ(FieldGrid::ErrorBoxText(GetParam().message),
+            GetParam().first +
+                "\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ErrorText, testing::Values(
+    ErrorTextCase{"Stream write error", "Stream write error."},
+    ErrorTextCase{"Done.", "Done."},
+    ErrorTextCase{"", "."},
+    ErrorTextCase{"Unable to open file \"/a/<b>x</b>/CvDisp.cfg\"",
+                  "Unable to open file \"/a/<b>x</b>/CvDisp.cfg\"."}));
+
+TEST(Names, TitleAndCaption) {
+  EXPECT_EQ(FieldGrid::kApplicationTitle, "Horizontal Design Options");
+  EXPECT_EQ(FieldGrid::kDialogCaption, "Curve Data Fields");
+}
+
+}  // namespace
