@@ -14,6 +14,17 @@ class FieldGrid;
 
 namespace picture {
 
+// How every front-end draws the looks and finds a symbol, so that both show the same
+// picture: a faded field keeps this share of its ink's opacity, still legible; the current
+// field's halo spreads its ink this many pixels at this opacity; a press or a tip counts
+// within kReach pixels of ink, ink being alpha of at least kInkAlpha out of 255. Pixels
+// are the picture's at 96 DPI.
+inline constexpr float kFadedOpacity = 0.4f;
+inline constexpr int kGlow = 2;
+inline constexpr float kGlowOpacity = 0.3f;
+inline constexpr int kReach = 3;
+inline constexpr int kInkAlpha = 48;
+
 enum class Look {
   Plain,    // as drawn
   Faded,    // its field is switched off

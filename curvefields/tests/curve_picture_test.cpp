@@ -19,21 +19,15 @@
 #include "curve_picture.h"
 #include "cv_grid.h"
 #include "hdopt.h"
+#include "picture_look.h"
 #include "settings.h"
 
 namespace {
 
-enum class Seen { Plain, Faded, Current, Unclear };
+using picture_look::Name;
+using picture_look::Seen;
 
-const char* Name(Seen seen) {
-  switch (seen) {
-    case Seen::Plain: return "plain";
-    case Seen::Faded: return "faded";
-    case Seen::Current: return "current";
-    case Seen::Unclear: return "unclear";
-  }
-  return "";
-}
+picture_look::Rgb Rgb(QRgb c) { return {qRed(c), qGreen(c), qBlue(c)}; }
 
 QByteArray Shipped() {
   QFile file(QStringLiteral(SHIPPED_SETTINGS));
@@ -55,12 +49,6 @@ std::vector<ShippedField> ShippedFields() {
   }
   return fields;
 }
-
-int Distance(QRgb a, QRgb b) {
-  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
-}
-
-int Lightness(QRgb c) { return qRed(c) + qGreen(c) + qBlue(c); }
 
 }  // namespace
 
@@ -114,22 +102,14 @@ class CurvePictureTest : public QObject {
   Seen Look(const QString& key, const QImage& shot) {
     const QRgb highlight = Picture()->palette().color(QPalette::Highlight).rgb();
     const QImage& ink = Ink(key);
-    int solid = 0, current = 0, faded = 0, plain = 0;
+    picture_look::Tally tally;
     for (int y = 0; y < ink.height(); ++y) {
       for (int x = 0; x < ink.width(); ++x) {
-        if (qAlpha(ink.pixel(x, y)) < 250 || Lightness(road_.pixel(x, y)) < 750) continue;
-        ++solid;
-        const QRgb seen = shot.pixel(x, y), drawn = plain_.pixel(x, y);
-        if (Distance(seen, highlight) < 60) ++current;
-        else if (Distance(seen, drawn) < 40) ++plain;
-        else if (Lightness(seen) > Lightness(drawn) + 120) ++faded;
+        if (qAlpha(ink.pixel(x, y)) < 250 || picture_look::Lightness(Rgb(road_.pixel(x, y))) < 750) continue;
+        tally.Add(Rgb(shot.pixel(x, y)), Rgb(plain_.pixel(x, y)), Rgb(highlight));
       }
     }
-    if (solid == 0) return Seen::Unclear;
-    if (current * 10 >= solid * 8) return Seen::Current;
-    if (faded * 10 >= solid * 8) return Seen::Faded;
-    if (plain * 10 >= solid * 9) return Seen::Plain;
-    return Seen::Unclear;
+    return tally.Verdict();
   }
 
   // Every group of the shipped file as seen: current for current_key, faded for Off fields.

@@ -16,14 +16,6 @@
 
 namespace {
 
-// Faded symbols stay legible; the highlight's glow is wide enough to see at a glance.
-constexpr qreal kFadedOpacity = 0.4;
-constexpr int kGlow = 2;
-constexpr qreal kGlowOpacity = 0.3;
-// How near to ink a press or a hover still counts as on the symbol.
-constexpr int kReach = 3;
-constexpr int kInkAlpha = 48;
-
 // The ids of the groups directly under the drawing's root, in drawing order.
 std::vector<std::string> TopGroups(const QByteArray& svg) {
   std::vector<std::string> ids;
@@ -108,7 +100,7 @@ QImage Glow(const QImage& tinted) {
   glow.setDevicePixelRatio(tinted.devicePixelRatio());
   QPainter painter(&glow);
   const qreal step = 1 / tinted.devicePixelRatio();
-  const int reach = qRound(kGlow * tinted.devicePixelRatio());
+  const int reach = qRound(picture::kGlow * tinted.devicePixelRatio());
   for (int dx = -reach; dx <= reach; ++dx) {
     for (int dy = -reach; dy <= reach; ++dy) {
       if (dx * dx + dy * dy <= reach * reach) painter.drawImage(QPointF(dx * step, dy * step), tinted);
@@ -161,7 +153,7 @@ void CurvePicture::RenderLayers(qreal ratio) {
   road_ = Render(WithGroups(svg_, [](QStringView id) { return !IsField(id); }), size_, ratio);
   road_.setDevicePixelRatio(ratio);
 
-  const int margin = qCeil((kGlow + 1) * ratio);
+  const int margin = qCeil((picture::kGlow + 1) * ratio);
   for (const std::string& id : map_.Groups()) {
     const QString only = QString::fromStdString(id);
     const QImage whole = Render(WithGroups(svg_, [&only](QStringView shown) { return shown == only; }), size_, ratio);
@@ -188,13 +180,13 @@ void CurvePicture::paintEvent(QPaintEvent*) {
         painter.drawImage(layer.place.topLeft(), layer.image);
         break;
       case picture::Look::Faded:
-        painter.setOpacity(kFadedOpacity);
+        painter.setOpacity(picture::kFadedOpacity);
         painter.drawImage(layer.place.topLeft(), layer.image);
         painter.setOpacity(1);
         break;
       case picture::Look::Current: {
         const QImage tinted = Tinted(layer.image, highlight);
-        painter.setOpacity(kGlowOpacity);
+        painter.setOpacity(picture::kGlowOpacity);
         painter.drawImage(layer.place.topLeft(), Glow(tinted));
         painter.setOpacity(1);
         painter.drawImage(layer.place.topLeft(), tinted);
@@ -205,6 +197,7 @@ void CurvePicture::paintEvent(QPaintEvent*) {
 }
 
 int CurvePicture::GroupAt(QPointF pos) const {
+  constexpr qreal kReach = picture::kReach;
   int best = -1;
   double best_distance = kReach + 0.5;
   for (int group = 0; group < static_cast<int>(layers_.size()); ++group) {
@@ -215,7 +208,7 @@ int CurvePicture::GroupAt(QPointF pos) const {
     const int reach = qCeil(kReach * ratio);
     for (int y = qFloor(at.y()) - reach; y <= qFloor(at.y()) + reach; ++y) {
       for (int x = qFloor(at.x()) - reach; x <= qFloor(at.x()) + reach; ++x) {
-        if (!layer.image.valid(x, y) || qAlpha(layer.image.pixel(x, y)) < kInkAlpha) continue;
+        if (!layer.image.valid(x, y) || qAlpha(layer.image.pixel(x, y)) < picture::kInkAlpha) continue;
         const double distance = std::hypot(x + 0.5 - at.x(), y + 0.5 - at.y()) / ratio;
         if (distance <= best_distance) {
           best_distance = distance;
