@@ -1,0 +1,364 @@
+#include "hdopt.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <exception>
+#include <utility>
+
+#include "error_box.h"
+#include "layout.h"
+#include "resource_ids.h"
+#include "text.h"
+#include "window_placement.h"
+
+namespace {
+
+HWND MakeButton(HWND parent, int id) {
+  // Icon buttons without text; none is the default button.
+  return CreateWindowExW(0, WC_BUTTONW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
+                         parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                         reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)), nullptr);
+}
+
+void Move(HWND control, const RECT& rect96, UINT dpi) {
+  const RECT r = layout::Scale(rect96, dpi);
+  SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Enables or disables a button; a button that loses the focus by it hands it to the grid.
+void Enable(HWND button, bool enabled, ListGrid& grid) {
+  if (enabled == (IsWindowEnabled(button) != FALSE)) return;
+  if (!enabled && GetFocus() == button) grid.Focus();
+  EnableWindow(button, enabled);
+}
+
+}  // namespace
+
+THDOpt::THDOpt(HINSTANCE instance, std::string settings_path)
+    : instance_(instance),
+      settings_path_(std::move(settings_path)),
+      grid_(ShownUtf8),
+      picture_(instance),
+      ok_glyph_(instance, IDR_OK_1X, IDR_OK_2X),
+      cancel_glyph_(instance, IDR_CANCEL_1X, IDR_CANCEL_2X),
+      up_glyph_(instance, IDR_UP_1X, IDR_UP_2X),
+      down_glyph_(instance, IDR_DOWN_1X, IDR_DOWN_2X) {
+  CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_HDOPT), nullptr, DialogProc, reinterpret_cast<LPARAM>(this));
+}
+
+THDOpt::~THDOpt() {
+  if (IsWindow(window_)) DestroyWindow(window_);
+  sgCvData_.reset();
+  for (HIMAGELIST images : glyph_lists_)
+    if (images) ImageList_Destroy(images);
+  if (font_) DeleteObject(font_);
+}
+
+void THDOpt::Create(HWND window) {
+  window_ = window;
+  // Tab order is creation order: OK, Cancel, the panel (grid, Up, Down).
+  bbOK_ = MakeButton(window_, IDC_BBOK);
+  bbCancel_ = MakeButton(window_, IDC_BBCANCEL);
+  CurveDataGroup_ = CreateDialogParamW(instance_, MAKEINTRESOURCEW(IDD_CURVEDATAGROUP), window_, PanelProc,
+                                       reinterpret_cast<LPARAM>(this));
+  SetWindowLongPtrW(CurveDataGroup_, GWLP_ID, IDC_CURVEDATAGROUP);
+  sgCvData_ = std::make_unique<ListGrid>(CurveDataGroup_, IDC_SGCVDATA, grid_,
+                                         [this](const ListGrid::Change& change) { Apply(change); });
+  bbUP_ = MakeButton(CurveDataGroup_, IDC_BBUP);
+  bbDown_ = MakeButton(CurveDataGroup_, IDC_BBDOWN);
+
+  const HICON app = LoadIconW(instance_, MAKEINTRESOURCEW(IDI_APP));
+  SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(app));
+  SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(app));
+
+  // One tool over the whole picture; its text is asked for when it shows (PictureTip).
+  tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance_,
+                         nullptr);
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_SUBCLASS;
+  tool.hwnd = window_;
+  tool.uId = 1;
+  tool.lpszText = LPSTR_TEXTCALLBACKW;
+  SendMessageW(tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  // A width makes the tip take line breaks: caption and label each on a line.
+  SendMessageW(tip_, TTM_SETMAXTIPWIDTH, 0, 800);
+
+  Layout(GetDpiForWindow(window_));
+  Refresh();
+  FormCreate();
+  Refresh();
+}
+
+void THDOpt::Layout(UINT dpi) {
+  dpi_ = dpi;
+  const HFONT old_font = font_;
+  font_ = CreateFontW(-layout::Scale(layout::kFontPixels, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                      FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                      DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+
+  const SIZE client = {layout::Scale(layout::kClient.cx, dpi), layout::Scale(layout::kClient.cy, dpi)};
+  RECT frame = {0, 0, client.cx, client.cy};
+  AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)), dpi);
+  SIZE outer = {frame.right - frame.left, frame.bottom - frame.top};
+  // Where the frame is not drawn at this DPI (older systems, wine), correct by what it is.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT got{};
+    GetClientRect(window_, &got);
+    if (got.right == client.cx && got.bottom == client.cy) break;
+    outer.cx += client.cx - got.right;
+    outer.cy += client.cy - got.bottom;
+  }
+
+  Move(bbOK_, layout::kBbOK, dpi);
+  Move(bbCancel_, layout::kBbCancel, dpi);
+  Move(CurveDataGroup_, layout::kCurveDataGroup, dpi);
+  Move(bbUP_, layout::kBbUP, dpi);
+  Move(bbDown_, layout::kBbDown, dpi);
+  sgCvData_->Place(layout::Scale(layout::kSgCvData, dpi), dpi, font_);
+
+  const int glyph = layout::Scale(layout::kGlyph, dpi);
+  const std::pair<HWND, const Artwork*> buttons[] = {
+      {bbOK_, &ok_glyph_}, {bbCancel_, &cancel_glyph_}, {bbUP_, &up_glyph_}, {bbDown_, &down_glyph_}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SendMessageW(buttons[i].first, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    // One image per button state; a disabled button shows its glyph greyed.
+    HIMAGELIST images = ImageList_Create(glyph, glyph, ILC_COLOR32, 6, 0);
+    const HICON normal = buttons[i].second->Icon(glyph, dpi);
+    const HICON greyed = buttons[i].second->Icon(glyph, dpi, true);
+    // Normal, hot, pressed, disabled, default, stylus hot.
+    for (int state = 0; state < 6; ++state) ImageList_AddIcon(images, state == 3 ? greyed : normal);
+    DestroyIcon(normal);
+    DestroyIcon(greyed);
+    BUTTON_IMAGELIST glyphs{images, {0, 0, 0, 0}, BUTTON_IMAGELIST_ALIGN_CENTER};
+    Button_SetImageList(buttons[i].first, &glyphs);
+    InvalidateRect(buttons[i].first, nullptr, TRUE);
+    if (glyph_lists_[i]) ImageList_Destroy(glyph_lists_[i]);
+    glyph_lists_[i] = images;
+  }
+  SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  if (old_font) DeleteObject(old_font);
+  if (tip_) {
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = window_;
+    tool.uId = 1;
+    tool.rect = PictureRect();
+    SendMessageW(tip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
+void THDOpt::Show() {
+  RECT window{};
+  GetWindowRect(window_, &window);
+  const int width = window.right - window.left;
+  const int height = window.bottom - window.top;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& work = monitor.rcWork;
+  const ScreenPoint at =
+      PlaceWindow(width, height, {work.left, work.top, work.right - work.left, work.bottom - work.top});
+  SetWindowPos(window_, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(window_, SW_SHOW);
+  SetForegroundWindow(window_);
+  sgCvData_->Focus();
+}
+
+template <class Handler>
+void THDOpt::Guarded(Handler handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    ShowError(IsWindowVisible(window_) ? window_ : nullptr, error.what());
+  } catch (...) {
+    ShowError(IsWindowVisible(window_) ? window_ : nullptr, "Unknown error");
+  }
+}
+
+void THDOpt::Apply(const ListGrid::Change& change) {
+  Guarded([&] { change(grid_); });
+  if (IsWindow(window_)) Refresh();
+}
+
+void THDOpt::Refresh() {
+  sgCvData_->Show();
+  if (picture_.Show(picture::ViewOf(grid_))) {
+    const RECT picture = PictureRect();
+    InvalidateRect(window_, &picture, FALSE);
+  }
+  Enable(bbOK_, grid_.OkEnabled(), *sgCvData_);
+  Enable(bbUP_, grid_.UpEnabled(), *sgCvData_);
+  Enable(bbDown_, grid_.DownEnabled(), *sgCvData_);
+}
+
+void THDOpt::FormCreate() {
+  // The application's title is the error box's caption (FieldGrid::kApplicationTitle).
+  Guarded([this] { grid_.LoadSettings(settings_path_); });
+}
+
+void THDOpt::bbOKClick() {
+  Guarded([this] {
+    grid_.SaveSettings();
+    DestroyWindow(window_);
+  });
+  if (IsWindow(window_)) Refresh();
+}
+
+void THDOpt::bbCancelClick() { DestroyWindow(window_); }
+
+void THDOpt::bbUPClick() {
+  Apply([](FieldGrid& grid) { grid.PressUp(); });
+}
+
+void THDOpt::bbDownClick() {
+  Apply([](FieldGrid& grid) { grid.PressDown(); });
+}
+
+bool THDOpt::Command(int id) {
+  const std::pair<HWND, void (THDOpt::*)()> buttons[] = {{bbOK_, &THDOpt::bbOKClick},
+                                                         {bbCancel_, &THDOpt::bbCancelClick},
+                                                         {bbUP_, &THDOpt::bbUPClick},
+                                                         {bbDown_, &THDOpt::bbDownClick}};
+  // Enter (IDOK from the dialog manager) presses the focused button and nothing else; Esc
+  // (IDCANCEL) presses nothing.
+  const HWND focus = GetFocus();
+  for (const auto& [button, handler] : buttons) {
+    const bool pressed = id == IDOK ? focus == button : id == GetDlgCtrlID(button);
+    if (!pressed) continue;
+    // A handler never acts while its button is disabled, whatever sent the click.
+    if (IsWindowEnabled(button)) (this->*handler)();
+    return true;
+  }
+  return id == IDOK || id == IDCANCEL;
+}
+
+void THDOpt::Paint() {
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(window_, &paint);
+  PaintPicture(dc);
+  EndPaint(window_, &paint);
+}
+
+void THDOpt::PaintPicture(HDC dc) { picture_.Draw(dc, PictureRect(), dpi_); }
+
+RECT THDOpt::PictureRect() const { return layout::Scale(layout::kImage1, dpi_); }
+
+int THDOpt::GroupAt(LPARAM client_point) const {
+  const RECT picture = PictureRect();
+  const POINT at{GET_X_LPARAM(client_point), GET_Y_LPARAM(client_point)};
+  if (!PtInRect(&picture, at)) return -1;
+  return picture_.GroupAt({MulDiv(at.x - picture.left, 96, static_cast<int>(dpi_)),
+                           MulDiv(at.y - picture.top, 96, static_cast<int>(dpi_))});
+}
+
+void THDOpt::PictureMouse(UINT message, LPARAM lparam) {
+  const int group = GroupAt(lparam);
+  if (message == WM_MOUSEMOVE) {
+    // Another symbol under the mouse: the tip goes, and comes back with the new field.
+    if (group != tip_group_ && tip_) SendMessageW(tip_, TTM_POP, 0, 0);
+    tip_group_ = group;
+    return;
+  }
+  // A left press on a symbol makes its row current, in the same column, as any move does.
+  const int row = picture_.Map().RowOf(group);
+  if (row > 0) Apply([row](FieldGrid& grid) { grid.SelectCell(row, grid.Col()); });
+}
+
+void THDOpt::PictureTip(NMTTDISPINFOW& info) {
+  picture_.Show(picture::ViewOf(grid_));  // labels typed since the last refresh
+  // The field under the mouse as its last move over the picture found it.
+  std::string tip = picture_.Map().Tip(tip_group_);
+  // Win32 controls break lines at CR LF.
+  for (std::size_t at_break = tip.find('\n'); at_break != std::string::npos; at_break = tip.find('\n', at_break + 2))
+    tip.insert(at_break, 1, '\r');
+  tip_text_ = Wide(tip);
+  info.lpszText = tip_text_.data();
+}
+
+INT_PTR THDOpt::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND:
+      return Command(LOWORD(wparam)) ? TRUE : FALSE;
+    case WM_CLOSE:
+      // The close box does what Cancel does.
+      bbCancelClick();
+      return TRUE;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return TRUE;
+    case WM_PAINT:
+      Paint();
+      return TRUE;
+    case WM_PRINTCLIENT:
+      PaintPicture(reinterpret_cast<HDC>(wparam));
+      return TRUE;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+      PictureMouse(message, lparam);
+      return TRUE;
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMHDR*>(lparam);
+      if (header->hwndFrom != tip_ || header->code != TTN_GETDISPINFOW) return FALSE;
+      PictureTip(*reinterpret_cast<NMTTDISPINFOW*>(lparam));
+      return TRUE;
+    }
+    case WM_DPICHANGED: {
+      Layout(HIWORD(wparam));
+      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(window_, nullptr, suggested->left, suggested->top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+INT_PTR CALLBACK THDOpt::DialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    auto* self = reinterpret_cast<THDOpt*>(lparam);
+    SetWindowLongPtrW(window, DWLP_USER, lparam);
+    self->Create(window);
+    // Focus marks show from the start, not only after the first key.
+    SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
+    return FALSE;  // the focus is set when the dialog is shown
+  }
+  auto* self = reinterpret_cast<THDOpt*>(GetWindowLongPtrW(window, DWLP_USER));
+  return self && self->window_ == window ? self->Handle(message, wparam, lparam) : FALSE;
+}
+
+INT_PTR CALLBACK THDOpt::PanelProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrW(window, DWLP_USER, lparam);
+    return FALSE;
+  }
+  auto* self = reinterpret_cast<THDOpt*>(GetWindowLongPtrW(window, DWLP_USER));
+  if (!self) return FALSE;
+  switch (message) {
+    case WM_PAINT: {
+      // A lowered outer bevel; the controls keep their places inside it.
+      PAINTSTRUCT paint{};
+      HDC dc = BeginPaint(window, &paint);
+      RECT rect{};
+      GetClientRect(window, &rect);
+      DrawEdge(dc, &rect, BDR_SUNKENOUTER, BF_RECT);
+      EndPaint(window, &paint);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      return self->Command(LOWORD(wparam)) ? TRUE : FALSE;
+    case WM_NOTIFY:
+      if (self->sgCvData_) {
+        SetWindowLongPtrW(window, DWLP_MSGRESULT, self->sgCvData_->Notify(*reinterpret_cast<const NMHDR*>(lparam)));
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}

@@ -1,0 +1,919 @@
+// Widget tests of the Win32 dialog, run under wine: the real dialog on settings files in a
+// scratch folder, driven by window messages as the message loop delivers them, its state
+// read back from the controls. The error box is answered OK from a timer.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gdiplus.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "artwork.h"
+#include "hdopt.h"
+#include "picture_layers.h"
+#include "../picture_look.h"
+#include "resource_ids.h"
+#include "settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kExample =
+    "ID|Data field|Label|Show\r\n"
+    "LEN|Curve length| Lc |On\r\n"
+    "ARC|Arc\r\n"
+    "SPI|Spiral length|Ls|On|spare\r\n";
+
+// A title and five field rows, so that every kind of row exists.
+const std::string kSix =
+    "HEAD|Data field|Label|Show\r\n"
+    "RAD|Radius|R|On\r\n"
+    "LEN|Length|L|Off\r\n"
+    "TAN|Tangent|T|On\r\n"
+    "EXT|External|E|Off\r\n"
+    "DEF|Deflection|U|On\r\n";
+
+std::wstring Message(const std::wstring& first) {
+  return first + L"\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.";
+}
+
+struct Box {
+  std::wstring caption;
+  std::wstring text;
+  bool ok_and_cancel = false;
+  bool error_icon = false;
+};
+
+std::vector<Box> boxes;
+
+std::wstring WindowText(HWND window) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// Runs inside the error box's modal loop: records the box and answers OK.
+void CALLBACK AnswerBox(HWND, UINT, UINT_PTR, DWORD) {
+  HWND box = FindWindowW(L"#32770", L"Horizontal Design Options");
+  if (!box) return;
+  Box seen;
+  seen.caption = WindowText(box);
+  seen.text = WindowText(GetDlgItem(box, 0xFFFF));
+  seen.ok_and_cancel = GetDlgItem(box, IDOK) && GetDlgItem(box, IDCANCEL) && !GetDlgItem(box, IDYES);
+  // The box's icon control holds the system's error icon.
+  const HICON error = LoadIconW(nullptr, IDI_ERROR);
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0)) == error) seen.error_icon = true;
+  boxes.push_back(seen);
+  SendMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "<missing>";
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+RECT RectIn(HWND control, HWND parent) {
+  RECT rect{};
+  GetWindowRect(control, &rect);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+::testing::AssertionResult SameRect(const RECT& got, const RECT& want) {
+  if (EqualRect(&got, &want)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got {" << got.left << ", " << got.top << ", " << got.right << ", "
+                                       << got.bottom << "}, want {" << want.left << ", " << want.top << ", "
+                                       << want.right << ", " << want.bottom << "}";
+}
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    boxes.clear();
+    timer_ = SetTimer(nullptr, 0, 20, AnswerBox);
+    folder_ = fs::temp_directory_path() /
+              ("hdopt-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count_));
+    fs::create_directories(folder_);
+  }
+
+  void TearDown() override {
+    dialog_.reset();
+    KillTimer(nullptr, timer_);
+    // The closed dialog ended the message loop; the next test starts a new one.
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  fs::path FilePath() const { return folder_ / "Settings" / "CvDisp.cfg"; }
+  std::string PathSeen() const { return settings::SettingsPath(folder_.string() + "\\", '\\'); }
+
+  // Opens the dialog on a file with these bytes; nullptr leaves no file at all.
+  void Open(const char* bytes, std::size_t size) {
+    if (bytes) WriteAll(FilePath(), std::string(bytes, size));
+    dialog_ = std::make_unique<THDOpt>(GetModuleHandleW(nullptr), PathSeen());
+    ASSERT_TRUE(IsWindow(Dialog()));
+    dialog_->Show();
+  }
+  void Open(const std::string& bytes) { Open(bytes.data(), bytes.size()); }
+
+  HWND Dialog() const { return dialog_->Window(); }
+  HWND Ok() const { return GetDlgItem(Dialog(), IDC_BBOK); }
+  HWND Cancel() const { return GetDlgItem(Dialog(), IDC_BBCANCEL); }
+  HWND Panel() const { return GetDlgItem(Dialog(), IDC_CURVEDATAGROUP); }
+  HWND List() const { return GetDlgItem(Panel(), IDC_SGCVDATA); }
+  HWND Up() const { return GetDlgItem(Panel(), IDC_BBUP); }
+  HWND Down() const { return GetDlgItem(Panel(), IDC_BBDOWN); }
+  HWND Header() const { return ListView_GetHeader(List()); }
+  HWND Editor() const { return GetDlgItem(List(), IDC_LABEL_EDITOR); }
+  bool EditorShown() const { return IsWindowVisible(Editor()) != FALSE; }
+  std::wstring EditorText() const { return WindowText(Editor()); }
+  bool Closed() const { return !IsWindow(Dialog()); }
+
+  // Rows as the grid shows them: the header, then the ListView's items.
+  int Rows() const {
+    const int columns = Header_GetItemCount(Header());
+    return columns == 0 ? 0 : ListView_GetItemCount(List()) + 1;
+  }
+
+  std::wstring Cell(int row, int col) const {
+    std::wstring text(256, L'\0');
+    if (row == 0) {
+      HDITEMW item{};
+      item.mask = HDI_TEXT;
+      item.pszText = text.data();
+      item.cchTextMax = static_cast<int>(text.size());
+      Header_GetItem(Header(), col, &item);
+    } else {
+      ListView_GetItemText(List(), row - 1, col, text.data(), static_cast<int>(text.size()));
+    }
+    text.resize(wcslen(text.c_str()));
+    return text;
+  }
+
+  FieldGrid::Cell Current() const { return dialog_->Grid().Current(); }
+
+  RECT CellRect(int row, int col) const {
+    RECT rect{};
+    ListView_GetSubItemRect(List(), row - 1, col, col == 0 ? LVIR_LABEL : LVIR_BOUNDS, &rect);
+    return rect;
+  }
+
+  // A press and release at the centre of a cell, as the mouse gives them, after scrolling
+  // the cell into view as a user would.
+  void Press(int row, int col, UINT down = WM_LBUTTONDOWN) {
+    ListView_EnsureVisible(List(), row - 1, FALSE);
+    const RECT rect = CellRect(row, col);
+    const LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    SendMessageW(List(), down, 0, at);
+    if (IsWindow(List())) SendMessageW(List(), down + 1, 0, at);
+  }
+
+  void PressTitle(int col) {
+    RECT rect{};
+    Header_GetItemRect(Header(), col, &rect);
+    const LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    SendMessageW(Header(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(Header(), WM_LBUTTONUP, 0, at);
+  }
+
+  // As the program's message loop delivers them: through the dialog manager first.
+  void Deliver(UINT message, WPARAM wparam) {
+    MSG msg{GetFocus(), message, wparam, 1, 0, {0, 0}};
+    if (!IsDialogMessageW(Dialog(), &msg)) DispatchMessageW(&msg);
+  }
+  void Key(UINT key) {
+    Deliver(WM_KEYDOWN, key);
+    if (key == VK_SPACE) Deliver(WM_CHAR, L' ');
+    if (IsWindow(Dialog())) Deliver(WM_KEYUP, key);
+  }
+  void Type(const std::wstring& text) {
+    for (wchar_t c : text) Deliver(WM_CHAR, c);
+  }
+
+  // Presses a button the way the mouse does; the button must be enabled to be pressed.
+  void Click(HWND button) {
+    ASSERT_TRUE(IsWindowEnabled(button));
+    SendMessageW(button, BM_CLICK, 0, 0);
+  }
+
+  void ExpectCurrent(int row, int col) {
+    EXPECT_EQ(Current().row, row);
+    EXPECT_EQ(Current().col, col);
+  }
+  void ExpectButtons(bool up, bool down) {
+    EXPECT_EQ(IsWindowEnabled(Up()) != FALSE, up);
+    EXPECT_EQ(IsWindowEnabled(Down()) != FALSE, down);
+  }
+
+  fs::path folder_;
+  std::unique_ptr<THDOpt> dialog_;
+
+ private:
+  UINT_PTR timer_ = 0;
+  static inline int count_ = 0;
+};
+
+TEST_F(DialogTest, LayoutFollowsTheDesignAtEveryScale) {
+  Open(kSix);
+  EXPECT_EQ(WindowText(Dialog()), L"Curve Data Fields");
+  const LONG_PTR style = GetWindowLongPtrW(Dialog(), GWL_STYLE);
+  EXPECT_TRUE(style & WS_MINIMIZEBOX);
+  EXPECT_FALSE(style & (WS_MAXIMIZEBOX | WS_THICKFRAME));
+  EXPECT_EQ(GetParent(List()), Panel());
+  EXPECT_EQ(GetParent(Up()), Panel());
+  EXPECT_EQ(GetParent(Down()), Panel());
+
+  // At 96 DPI, then after a move to a monitor of twice the density.
+  for (const UINT dpi : {96u, 192u}) {
+    SCOPED_TRACE(dpi);
+    if (dpi != 96) {
+      RECT suggested = {0, 0, 2000, 2000};
+      SendMessageW(Dialog(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    }
+    const auto scaled = [dpi](int pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
+    const auto rect = [&](int left, int top, int width, int height) {
+      return RECT{scaled(left), scaled(top), scaled(left + width), scaled(top + height)};
+    };
+    RECT client{};
+    GetClientRect(Dialog(), &client);
+    EXPECT_TRUE(SameRect(client, rect(0, 0, 516, 634)));
+    EXPECT_TRUE(SameRect(RectIn(Ok(), Dialog()), rect(315, 598, 90, 25)));
+    EXPECT_TRUE(SameRect(RectIn(Cancel(), Dialog()), rect(420, 598, 90, 25)));
+    EXPECT_TRUE(SameRect(RectIn(Panel(), Dialog()), rect(0, 478, 517, 114)));
+    EXPECT_TRUE(SameRect(RectIn(List(), Panel()), rect(6, 6, 458, 97)));
+    EXPECT_TRUE(SameRect(RectIn(Up(), Panel()), rect(470, 30, 33, 25)));
+    EXPECT_TRUE(SameRect(RectIn(Down(), Panel()), rect(470, 61, 33, 25)));
+
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(List(), WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_STREQ(font.lfFaceName, L"Tahoma");
+    EXPECT_EQ(font.lfHeight, -scaled(11));
+    EXPECT_EQ(font.lfWeight, FW_NORMAL);
+
+    const int widths[] = {200, 192, 42};
+    for (int col = 0; col < 3; ++col) EXPECT_EQ(ListView_GetColumnWidth(List(), col), scaled(widths[col]));
+    for (int row = 1; row < Rows(); ++row) {
+      RECT item{};
+      ListView_GetItemRect(List(), row - 1, &item, LVIR_BOUNDS);
+      EXPECT_EQ(item.bottom - item.top, scaled(18)) << "row " << row;
+    }
+    EXPECT_EQ(RectIn(Header(), List()).bottom - RectIn(Header(), List()).top, scaled(18));
+  }
+
+  EXPECT_TRUE(ListView_GetExtendedListViewStyle(List()) & LVS_EX_GRIDLINES);
+  EXPECT_FALSE(ListView_GetExtendedListViewStyle(List()) & (LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP));
+  for (HWND button : {Ok(), Cancel(), Up(), Down()}) {
+    EXPECT_EQ(WindowText(button), L"");
+    EXPECT_EQ(GetWindowLongPtrW(button, GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);  // no default button
+  }
+  // Tab order: OK, Cancel, grid (Up and Down are skipped while disabled).
+  EXPECT_EQ(GetNextDlgTabItem(Dialog(), Ok(), FALSE), Cancel());
+  EXPECT_EQ(GetNextDlgTabItem(Dialog(), Cancel(), FALSE), List());
+
+  // At start: column 0 of row 1 current and focused, no editor, Up and Down off, OK on.
+  ExpectCurrent(1, 0);
+  EXPECT_EQ(GetFocus(), List());
+  EXPECT_FALSE(EditorShown());
+  ExpectButtons(false, false);
+  EXPECT_TRUE(IsWindowEnabled(Ok()));
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(DialogTest, GridIsFilledFromTheFile) {
+  Open(kExample);
+  const wchar_t* expected[4][3] = {
+      {L"Data field", L"Label", L"Show"},
+      {L"Curve length", L" Lc ", L"On"},
+      {L"Arc", L"", L""},
+      {L"Spiral length", L"Ls", L"On"},
+  };
+  ASSERT_EQ(Rows(), 4);
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 3; ++col) EXPECT_EQ(Cell(row, col), expected[row][col]) << row << "," << col;
+}
+
+// UTF-8 where it is valid, the ANSI code page where it is not; a cell ends at a zero byte.
+TEST_F(DialogTest, CellsShowUtf8ElseTheAnsiCodePage) {
+  const char raw[] = "K|Stra\xc3\x9f" "e|a\0b|On\r\nL|Caf\xe9|x|Off\r\n";
+  Open(raw, sizeof raw - 1);
+  EXPECT_EQ(Cell(0, 0), L"Stra\u00dfe");
+  EXPECT_EQ(Cell(0, 1), L"a");
+  wchar_t cafe[8] = {};
+  MultiByteToWideChar(CP_ACP, 0, "Caf\xe9", 4, cafe, 8);
+  EXPECT_EQ(Cell(1, 0), cafe);
+  EXPECT_NE(Cell(1, 0), L"Caf\ufffd");
+}
+
+// OK rebuilds every line from its row; untouched keys, BOM and non-UTF-8 bytes survive.
+TEST_F(DialogTest, OkWritesTheFileByteForByte) {
+  Open(std::string("\xef\xbb\xbfID|Data field|Label|Show\r\n") + "LEN|Curve length| Lc |On\n" + "ARC|Arc\r" +
+       "LAT|Caf\xe9|x|Off\r\n" + "SPI|Spiral length|Ls|On|spare");
+  Press(1, 2);
+  Key(VK_SPACE);
+  EXPECT_EQ(Cell(1, 2), L"Off");
+  Press(1, 1);
+  ASSERT_TRUE(EditorShown());
+  EXPECT_EQ(GetFocus(), Editor());
+  Type(L"Lc | arc ");  // the editor opens with its text selected: typing replaces it
+  EXPECT_EQ(Cell(1, 1), L"Lc | arc ");
+  Click(Ok());
+  EXPECT_EQ(ReadAll(FilePath()), "\xef\xbb\xbfID|Data field|Label|Show\r\n"
+                                 "LEN|Curve length|Lc / arc|Off\r\n"
+                                 "ARC|Arc||\r\n"
+                                 "LAT|Caf\xe9|x|Off\r\n"
+                                 "SPI|Spiral length|Ls|On\r\n");
+  EXPECT_TRUE(Closed());
+  EXPECT_TRUE(boxes.empty());
+}
+
+class CloseTest : public DialogTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CloseTest, CancelAndTheCloseBoxWriteNothing) {
+  Open(kSix);
+  Press(3, 1);
+  Click(Up());
+  Type(L"new");
+  Press(4, 2);
+  Key(VK_SPACE);
+  if (GetParam())
+    Click(Cancel());
+  else
+    SendMessageW(Dialog(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(Closed());
+  EXPECT_EQ(ReadAll(FilePath()), kSix);
+  EXPECT_TRUE(boxes.empty());
+}
+INSTANTIATE_TEST_SUITE_P(Both, CloseTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Cancel" : "CloseBox"; });
+
+TEST_F(DialogTest, MissingFileShowsTheErrorAndTheDesignGrid) {
+  Open(nullptr, 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, L"Horizontal Design Options");
+  const std::string path = PathSeen();
+  EXPECT_EQ(boxes[0].text, Message(L"Unable to open file \"" + std::wstring(path.begin(), path.end()) + L"\"."));
+  EXPECT_TRUE(boxes[0].ok_and_cancel);
+  EXPECT_TRUE(boxes[0].error_icon);
+
+  // The design grid: five rows, the title row included, all empty.
+  ASSERT_EQ(Rows(), 5);
+  for (int row = 0; row < 5; ++row)
+    for (int col = 0; col < 3; ++col) EXPECT_EQ(Cell(row, col), L"") << row << "," << col;
+  EXPECT_FALSE(IsWindowEnabled(Ok()));
+  EXPECT_TRUE(IsWindowEnabled(Cancel()));
+  for (int row = 1; row < 5; ++row) {
+    Press(row, 0);
+    ExpectButtons(false, false);
+  }
+  // Clicks that reach disabled buttons (as BM_CLICK does under wine) do nothing.
+  Press(3, 0);
+  for (HWND button : {Ok(), Up(), Down()}) SendMessageW(button, BM_CLICK, 0, 0);
+  EXPECT_FALSE(Closed());
+  EXPECT_FALSE(fs::exists(FilePath()));
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(DialogTest, FailedSaveKeepsTheDialogAndItsEdits) {
+  Open(kSix);
+  Press(2, 1);
+  Type(L"Lx");
+  const fs::path settings = folder_ / "Settings";
+  const fs::path aside = folder_ / "Aside";
+  fs::rename(settings, aside);
+  Click(Ok());
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string path = PathSeen();
+  EXPECT_EQ(boxes[0].text, Message(L"Unable to create file \"" + std::wstring(path.begin(), path.end()) + L"\"."));
+  EXPECT_FALSE(Closed());
+  EXPECT_EQ(Cell(2, 1), L"Lx");
+
+  fs::rename(aside, settings);
+  Click(Ok());
+  EXPECT_TRUE(Closed());
+  const std::size_t at = kSix.find("|L|");
+  EXPECT_EQ(ReadAll(FilePath()), kSix.substr(0, at) + "|Lx|" + kSix.substr(at + 3));
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+struct ToggleCase {
+  const char* state;
+  const wchar_t* after;
+};
+
+class ToggleTest : public DialogTest, public ::testing::WithParamInterface<ToggleCase> {};
+
+TEST_P(ToggleTest, SpaceSwitchesExactlyOffToOn) {
+  Open(std::string("H|a|b|c\r\nK1|x|y|On\r\nK2|x|y|") + GetParam().state + "\r\nK3|x|y|On\r\n");
+  Press(2, 2);
+  Key(VK_SPACE);
+  EXPECT_EQ(Cell(2, 2), GetParam().after);
+  EXPECT_EQ(Cell(1, 2), L"On");
+  EXPECT_EQ(Cell(3, 2), L"On");
+}
+INSTANTIATE_TEST_SUITE_P(States, ToggleTest,
+                         ::testing::Values(ToggleCase{"Off", L"On"}, ToggleCase{"On", L"Off"},
+                                           ToggleCase{"off", L"Off"}, ToggleCase{"OFF", L"Off"},
+                                           ToggleCase{"", L"Off"}, ToggleCase{"Hidden", L"Off"},
+                                           ToggleCase{" Off", L"Off"}));
+
+TEST_F(DialogTest, RowOneTogglesBySpaceNotByPress) {
+  Open(kSix);
+  Press(1, 2);
+  ExpectCurrent(1, 2);
+  Press(1, 2);
+  Press(1, 2);
+  EXPECT_EQ(Cell(1, 2), L"On");
+  Key(VK_SPACE);
+  EXPECT_EQ(Cell(1, 2), L"Off");
+  Key(VK_SPACE);
+  EXPECT_EQ(Cell(1, 2), L"On");
+  // Space elsewhere than column 2 changes nothing.
+  Press(1, 0);
+  Key(VK_SPACE);
+  EXPECT_EQ(Cell(1, 0), L"Radius");
+  EXPECT_EQ(Cell(1, 2), L"On");
+}
+
+// A press reads the current cell as it was before the press.
+TEST_F(DialogTest, PressTogglesTheRowThatWasCurrent) {
+  Open(kSix);
+  Press(3, 2);
+  Press(5, 2);
+  EXPECT_EQ(Cell(3, 2), L"Off");
+  EXPECT_EQ(Cell(5, 2), L"On");
+  ExpectCurrent(5, 2);
+  Press(5, 2);
+  EXPECT_EQ(Cell(5, 2), L"Off");
+  // A press on the title row toggles too, and makes nothing current.
+  PressTitle(0);
+  EXPECT_EQ(Cell(5, 2), L"On");
+  ExpectCurrent(5, 2);
+  // A press on another column still toggles the current state cell, then moves.
+  Press(4, 0);
+  EXPECT_EQ(Cell(5, 2), L"Off");
+  ExpectCurrent(4, 0);
+  // From a caption, a press on a state cell only moves there.
+  Press(4, 2);
+  ExpectCurrent(4, 2);
+  EXPECT_EQ(Cell(4, 2), L"Off");
+}
+
+TEST_F(DialogTest, RightAndMiddlePressesNeverToggleOrMove) {
+  Open(kSix);
+  Press(3, 2);
+  for (UINT down : {WM_RBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK}) {
+    Press(3, 2, down);
+    Press(4, 2, down);
+  }
+  EXPECT_EQ(Cell(3, 2), L"On");
+  EXPECT_EQ(Cell(4, 2), L"Off");
+  ExpectCurrent(3, 2);
+}
+
+TEST_F(DialogTest, EditorStandsOnColumnOneOnly) {
+  Open(kSix);
+  Press(2, 0);
+  EXPECT_FALSE(EditorShown());
+  Type(L"zz");  // typing never jumps to a cell by its text, nor edits a caption
+  EXPECT_EQ(Cell(2, 0), L"Length");
+  ExpectCurrent(2, 0);
+
+  Key(VK_RIGHT);  // the keyboard opens it as well as the mouse
+  ASSERT_TRUE(EditorShown());
+  EXPECT_EQ(GetFocus(), Editor());
+  EXPECT_EQ(EditorText(), L"L");
+  RECT editor = RectIn(Editor(), List());
+  RECT cell = CellRect(2, 1);
+  RECT inside{};
+  EXPECT_TRUE(IntersectRect(&inside, &editor, &cell) && EqualRect(&inside, &editor));
+  DWORD start = 0, end = 0;
+  SendMessageW(Editor(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 1u);  // all selected: the first key typed replaces the label
+  Key(VK_END);
+  Type(L"Q");
+  EXPECT_EQ(Cell(2, 1), L"LQ");  // in the cell at every change
+
+  // Left and Right leave the editor sideways only from the ends of its text.
+  Key(VK_LEFT);
+  Key(VK_LEFT);
+  ExpectCurrent(2, 1);
+  Key(VK_LEFT);
+  ExpectCurrent(2, 0);
+  EXPECT_FALSE(EditorShown());
+  EXPECT_EQ(GetFocus(), List());
+  Key(VK_RIGHT);
+  Key(VK_RIGHT);
+  ExpectCurrent(2, 1);  // all selected: Right goes to the end first
+  Key(VK_RIGHT);
+  ExpectCurrent(2, 2);
+  Key(VK_LEFT);
+  Key(VK_DOWN);
+  ExpectCurrent(3, 1);
+  ASSERT_TRUE(EditorShown());
+  EXPECT_EQ(EditorText(), L"T");
+
+  Press(3, 2);
+  EXPECT_FALSE(EditorShown());
+  Type(L"ab");
+  EXPECT_EQ(Cell(3, 2), L"On");
+  EXPECT_EQ(Cell(2, 1), L"LQ");
+}
+
+TEST_F(DialogTest, TabLeavesTheGridAndEnterPressesOnlyAFocusedButton) {
+  Open(kSix);
+  Press(3, 0);
+  EXPECT_EQ(GetFocus(), List());
+  Key(VK_TAB);
+  EXPECT_EQ(GetFocus(), Up());
+  ExpectCurrent(3, 0);
+  Press(3, 1);
+  EXPECT_EQ(GetFocus(), Editor());
+  Key(VK_TAB);
+  EXPECT_EQ(GetFocus(), Up());
+
+  // Enter on the focused Up moves the row; Enter and Esc in the grid press nothing.
+  Key(VK_RETURN);
+  ExpectCurrent(2, 1);
+  EXPECT_EQ(Cell(2, 0), L"Tangent");
+  // Up turned disabled while it had the focus: the focus goes back to the grid's cell.
+  EXPECT_FALSE(IsWindowEnabled(Up()));
+  EXPECT_EQ(GetFocus(), Editor());
+  Key(VK_RETURN);
+  Key(VK_ESCAPE);
+  EXPECT_FALSE(Closed());
+  EXPECT_EQ(ReadAll(FilePath()), kSix);
+}
+
+class UpDownTest : public DialogTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UpDownTest, FollowTheRowAskedFor) {
+  const int rows = GetParam();
+  std::string file = "H|a|b|c\r\n";
+  for (int i = 1; i < rows; ++i) file += std::string("K") + std::to_string(i) + "|x|y|On\r\n";
+  Open(file);
+  for (int row = 1; row < rows; ++row) {
+    for (int col = 0; col < 3; ++col) {
+      Press(row, col);
+      ExpectCurrent(row, col);
+      ExpectButtons(row >= 3, row >= 2 && row <= rows - 2);
+    }
+  }
+  // By keys from the bottom up.
+  for (int row = rows - 2; row >= 1; --row) {
+    Key(VK_UP);
+    ExpectCurrent(row, 2);
+    ExpectButtons(row >= 3, row >= 2 && row <= rows - 2);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Rows, UpDownTest, ::testing::Values(3, 4, 5, 6, 9));
+
+TEST_F(DialogTest, UpOnRowThreeExchangesRowsAndLines) {
+  Open(kSix);
+  Press(3, 1);
+  ExpectButtons(true, true);
+  Click(Up());
+  const wchar_t* row2[3] = {L"Tangent", L"T", L"On"};
+  const wchar_t* row3[3] = {L"Length", L"L", L"Off"};
+  for (int col = 0; col < 3; ++col) {
+    EXPECT_EQ(Cell(2, col), row2[col]);
+    EXPECT_EQ(Cell(3, col), row3[col]);
+  }
+  EXPECT_EQ(dialog_->Grid().List().Line(2), "TAN|Tangent|T|On");
+  ExpectCurrent(2, 1);
+  ExpectButtons(false, true);
+  ASSERT_TRUE(EditorShown());
+  EXPECT_EQ(EditorText(), L"T");
+  // Up is disabled now: a click that reaches it all the same moves nothing.
+  SendMessageW(Up(), BM_CLICK, 0, 0);
+  EXPECT_EQ(Cell(2, 0), L"Tangent");
+  EXPECT_EQ(Cell(1, 0), L"Radius");
+}
+
+TEST_F(DialogTest, MovesAndEditsThenOkKeepEveryKey) {
+  Open(kSix);
+  Press(2, 0);
+  Click(Down());  // LEN to row 3
+  Click(Down());  // LEN to row 4
+  ExpectCurrent(4, 0);
+  Press(5, 1);
+  // Blanks are trimmed, '|' becomes '/', the rest is stored as UTF-8.
+  Type(L"  \u0394 U|x ");
+  Click(Up());  // DEF to row 4, LEN to row 5
+  Click(Up());  // DEF to row 3
+  Press(3, 2);
+  Key(VK_SPACE);  // DEF off
+  Key(VK_UP);     // by keys: a press now would toggle DEF again
+  Key(VK_UP);
+  Key(VK_SPACE);  // RAD off, the pinned row by key
+  ExpectButtons(false, false);
+  Press(4, 1);
+  Key(VK_END);
+  Type(L"!");
+  Click(Ok());  // straight from the editor
+  EXPECT_EQ(ReadAll(FilePath()), "HEAD|Data field|Label|Show\r\n"
+                                 "RAD|Radius|R|Off\r\n"
+                                 "TAN|Tangent|T|On\r\n"
+                                 "DEF|Deflection|\xce\x94 U/x|Off\r\n"
+                                 "EXT|External|E!|Off\r\n"
+                                 "LEN|Length|L|Off\r\n");
+}
+
+// A label lives in one line of the file, however it gets its text, and has no length
+// limit of its own.
+TEST_F(DialogTest, LabelsTakeNoLineBreakAndAnyLength) {
+  const std::string long_label(40000, 'w');
+  Open("H|a|b|c\r\nK1|x|" + long_label + "|On\r\nK2|y|z|On\r\n");
+  Press(2, 1);
+  SendMessageW(Editor(), EM_SETSEL, 0, -1);
+  SendMessageW(Editor(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"one\r\ntwo\nthree\rfour"));
+  EXPECT_EQ(Cell(2, 1), L"one two three four");
+  EXPECT_EQ(EditorText(), L"one two three four");
+  Press(1, 1);
+  EXPECT_EQ(EditorText().size(), long_label.size());
+  Key(VK_END);
+  Key(VK_BACK);
+  Deliver(WM_CHAR, L'\b');
+  Click(Ok());
+  EXPECT_EQ(ReadAll(FilePath()),
+            "H|a|b|c\r\nK1|x|" + long_label.substr(1) + "|On\r\nK2|y|one two three four|On\r\n");
+}
+
+TEST_F(DialogTest, OneLineFileIsTheTitleRowAlone) {
+  Open(std::string("K| Data | Label |Show"));
+  EXPECT_EQ(Rows(), 1);
+  EXPECT_EQ(Cell(0, 1), L" Label ");
+  ExpectCurrent(-1, -1);
+  PressTitle(1);
+  for (UINT key : {VK_DOWN, VK_RIGHT, VK_SPACE, VK_END}) Key(key);
+  ExpectCurrent(-1, -1);
+  EXPECT_FALSE(EditorShown());
+  ExpectButtons(false, false);
+  Click(Ok());
+  EXPECT_EQ(ReadAll(FilePath()), "K|Data|Label|Show\r\n");
+}
+
+TEST_F(DialogTest, EmptyFileGivesAnEmptyGridAndStaysEmpty) {
+  Open(std::string());
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_EQ(Header_GetItemCount(Header()), 0);
+  ExpectButtons(false, false);
+  Click(Ok());
+  EXPECT_TRUE(Closed());
+  EXPECT_EQ(ReadAll(FilePath()), "");
+  EXPECT_TRUE(boxes.empty());
+}
+
+
+// ---- The picture -------------------------------------------------------------------------
+
+// Keys of the drawing, one Off, and one the drawing lacks.
+const std::string kPictureFile =
+    "HEAD|Data field|Label|Show\r\n"
+    "RAD|Radius|R|On\r\n"
+    "TANI|Tangent length in|Ti|Off\r\n"
+    "XYZ|Not in the drawing|X|On\r\n"
+    "SPLO|Spiral length out|So|On\r\n";
+
+using picture_look::Seen;
+
+picture_look::Rgb Rgb(COLORREF c) { return {GetRValue(c), GetGValue(c), GetBValue(c)}; }
+
+// A layer of the picture as the build rendered it at 1x: straight ARGB per pixel.
+struct Layer {
+  int width = 0, height = 0;
+  std::vector<DWORD> argb;
+  BYTE Alpha(int x, int y) const { return static_cast<BYTE>(argb[static_cast<std::size_t>(y * width + x)] >> 24); }
+  COLORREF Colour(int x, int y) const {
+    const DWORD c = argb[static_cast<std::size_t>(y * width + x)];
+    return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+  }
+};
+
+Layer LoadLayer(const wchar_t* id) {
+  Layer layer;
+  for (const PictureLayerResource& resource : kPictureLayers) {
+    if (std::wstring_view(resource.id) != id) continue;
+    std::unique_ptr<Gdiplus::Bitmap> image = PngResource(GetModuleHandleW(nullptr), resource.png_1x);
+    if (!image) break;
+    layer.width = static_cast<int>(image->GetWidth());
+    layer.height = static_cast<int>(image->GetHeight());
+    Gdiplus::Rect all(0, 0, layer.width, layer.height);
+    Gdiplus::BitmapData data{};
+    image->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data);
+    for (int y = 0; y < layer.height; ++y) {
+      const auto* line = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(data.Scan0) + y * data.Stride);
+      layer.argb.insert(layer.argb.end(), line, line + layer.width);
+    }
+    image->UnlockBits(&data);
+  }
+  return layer;
+}
+
+class PictureTest : public DialogTest {
+ protected:
+  // The picture as the dialog paints it, at 96 DPI.
+  std::vector<COLORREF> Shot() {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageW(Dialog(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    GdiFlush();
+    std::vector<COLORREF> shot;
+    const auto* pixels = static_cast<const DWORD*>(bits);
+    for (int i = 0; i < kWidth * kHeight; ++i)
+      shot.push_back(RGB((pixels[i] >> 16) & 0xFF, (pixels[i] >> 8) & 0xFF, pixels[i] & 0xFF));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return shot;
+  }
+
+  const Layer& Ink(const std::wstring& key) {
+    auto found = ink_.find(key);
+    if (found == ink_.end()) found = ink_.emplace(key, LoadLayer((L"field-" + key).c_str())).first;
+    return found->second;
+  }
+
+  // Over the group's solid ink where no road line runs beneath: the selection colour
+  // (current), lighter than drawn (faded) or as drawn (plain).
+  Seen Look(const std::wstring& key, const std::vector<COLORREF>& shot) {
+    if (road_.argb.empty()) road_ = LoadLayer(L"road");
+    const Layer& ink = Ink(key);
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    picture_look::Tally tally;
+    for (int y = 0; y < ink.height; ++y) {
+      for (int x = 0; x < ink.width; ++x) {
+        if (ink.Alpha(x, y) < 250 || picture_look::Lightness(Rgb(road_.Colour(x, y))) < 750) continue;
+        tally.Add(Rgb(shot[static_cast<std::size_t>(y * kWidth + x)]), Rgb(ink.Colour(x, y)), Rgb(highlight));
+      }
+    }
+    return tally.Verdict();
+  }
+
+  void ExpectLooks(const std::vector<std::pair<std::wstring, Seen>>& expected) {
+    const std::vector<COLORREF> shot = Shot();
+    for (const auto& [key, seen] : expected)
+      EXPECT_STREQ(picture_look::Name(Look(key, shot)), picture_look::Name(seen)) << std::string(key.begin(), key.end());
+  }
+
+  // A point on the key's symbol that no other group's ink comes near.
+  POINT OnSymbol(const std::wstring& key, const std::vector<std::wstring>& others) {
+    const Layer& ink = Ink(key);
+    std::vector<POINT> clear;
+    for (int y = 0; y < ink.height; ++y) {
+      for (int x = 0; x < ink.width; ++x) {
+        if (ink.Alpha(x, y) < 250) continue;
+        bool alone = true;
+        for (const std::wstring& other : others) {
+          if (other == key) continue;
+          const Layer& neighbour = Ink(other);
+          for (int dy = -5; dy <= 5 && alone; ++dy)
+            for (int dx = -5; dx <= 5 && alone; ++dx)
+              if (x + dx >= 0 && y + dy >= 0 && x + dx < neighbour.width && y + dy < neighbour.height &&
+                  neighbour.Alpha(x + dx, y + dy) > 0)
+                alone = false;
+        }
+        if (alone) clear.push_back({x, y});
+      }
+    }
+    EXPECT_FALSE(clear.empty()) << "no clear point on " << std::string(key.begin(), key.end());
+    return clear.empty() ? POINT{-1, -1} : clear[clear.size() / 2];
+  }
+
+  void PressPicture(POINT at, UINT down = WM_LBUTTONDOWN) {
+    SendMessageW(Dialog(), down, 0, MAKELPARAM(at.x, at.y));
+    SendMessageW(Dialog(), down + 1, 0, MAKELPARAM(at.x, at.y));
+  }
+
+  static constexpr int kWidth = 517, kHeight = 472;
+  // The drawing's keys that these tests look at, and its neighbours of So.
+  const std::vector<std::wstring> kKeys = {L"RAD", L"TANI", L"SPLO", L"PINT", L"SPLI", L"ARCL"};
+
+ private:
+  std::map<std::wstring, Layer> ink_;
+  Layer road_;
+};
+
+TEST_F(PictureTest, EveryGroupOfTheDrawingIsALayer) {
+  Open(kPictureFile);
+  std::vector<std::string> fields;
+  for (const PictureLayerResource& resource : kPictureLayers) {
+    const Layer layer = LoadLayer(resource.id);
+    EXPECT_EQ(layer.width, kWidth);
+    EXPECT_EQ(layer.height, kHeight);
+    const std::wstring id = resource.id;
+    if (id.rfind(L"field-", 0) == 0) fields.emplace_back(id.begin(), id.end());
+  }
+  EXPECT_EQ(dialog_->Grid().RowCount(), 5);
+  EXPECT_GE(fields.size(), 28u);
+  EXPECT_EQ(fields.front(), "field-SPLI");
+}
+
+TEST_F(PictureTest, HighlightFollowsTheCurrentRowAndFadeTheState) {
+  Open(kPictureFile);
+  ExpectLooks({{L"RAD", Seen::Current}, {L"TANI", Seen::Faded}, {L"SPLO", Seen::Plain}, {L"PINT", Seen::Plain}});
+  Key(VK_DOWN);
+  ExpectLooks({{L"RAD", Seen::Plain}, {L"TANI", Seen::Current}, {L"SPLO", Seen::Plain}});
+  Key(VK_DOWN);  // a key the drawing lacks: nothing lights up
+  ExpectLooks({{L"RAD", Seen::Plain}, {L"TANI", Seen::Faded}, {L"SPLO", Seen::Plain}, {L"PINT", Seen::Plain}});
+  Press(4, 2);
+  Key(VK_SPACE);  // So goes Off
+  Key(VK_UP);
+  ExpectLooks({{L"SPLO", Seen::Faded}, {L"TANI", Seen::Faded}});
+  Key(VK_UP);
+  Key(VK_SPACE);  // Ti goes On
+  Key(VK_UP);
+  ExpectLooks({{L"RAD", Seen::Current}, {L"TANI", Seen::Plain}, {L"SPLO", Seen::Faded}});
+}
+
+TEST_F(PictureTest, HighlightMovesWithItsRow) {
+  Open(kPictureFile);
+  Press(2, 0);
+  Click(Down());
+  ExpectCurrent(3, 0);
+  EXPECT_EQ(Cell(3, 0), L"Tangent length in");
+  ExpectLooks({{L"TANI", Seen::Current}, {L"RAD", Seen::Plain}});
+}
+
+TEST_F(PictureTest, PressOnASymbolMakesItsRowCurrent) {
+  Open(kPictureFile);
+  Press(2, 1);  // Tangent length in, its label
+  PressPicture(OnSymbol(L"SPLO", kKeys));
+  ExpectCurrent(4, 1);
+  EXPECT_TRUE(EditorShown());
+  EXPECT_EQ(EditorText(), L"So");
+  ExpectButtons(true, false);
+  ExpectLooks({{L"SPLO", Seen::Current}, {L"TANI", Seen::Faded}});
+
+  PressPicture(OnSymbol(L"RAD", kKeys));
+  ExpectCurrent(1, 1);
+  ExpectButtons(false, false);
+  EXPECT_EQ(Cell(1, 2), L"On");
+}
+
+TEST_F(PictureTest, PressesThatPickNothing) {
+  Open(kPictureFile);
+  Press(4, 2);
+  PressPicture({480, 300});                    // blank paper
+  PressPicture({50, 460});                     // a road edge
+  PressPicture(OnSymbol(L"PINT", kKeys));      // a symbol whose key the file lacks
+  PressPicture(OnSymbol(L"RAD", kKeys), WM_RBUTTONDOWN);
+  PressPicture(OnSymbol(L"RAD", kKeys), WM_MBUTTONDOWN);
+  ExpectCurrent(4, 2);
+  EXPECT_EQ(Cell(4, 2), L"On");
+  ExpectLooks({{L"SPLO", Seen::Current}, {L"RAD", Seen::Plain}});
+}
+
+TEST_F(PictureTest, TipShowsCaptionAndLabelOfTheFieldUnderTheMouse) {
+  Open(kPictureFile);
+  HWND tip = nullptr;
+  for (HWND window = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr); window;
+       window = FindWindowExW(nullptr, window, TOOLTIPS_CLASSW, nullptr))
+    if (GetWindow(window, GW_OWNER) == Dialog()) tip = window;
+  ASSERT_TRUE(tip);
+  const auto text_at = [&](POINT at) {
+    SendMessageW(Dialog(), WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    NMTTDISPINFOW info{};
+    info.hdr = {tip, 1, TTN_GETDISPINFOW};
+    SendMessageW(Dialog(), WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&info));
+    return std::wstring(info.lpszText ? info.lpszText : L"");
+  };
+  EXPECT_EQ(text_at(OnSymbol(L"SPLO", kKeys)), L"Data field: Spiral length out\r\nLabel: So");
+  EXPECT_EQ(text_at({480, 300}), L"");
+  EXPECT_EQ(text_at(OnSymbol(L"PINT", kKeys)), L"");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  const GdiplusSession gdiplus;
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
