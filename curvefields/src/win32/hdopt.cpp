@@ -67,11 +67,14 @@ void THDOpt::Create(HWND window) {
   bbUP_ = MakeButton(CurveDataGroup_, IDC_BBUP);
   bbDown_ = MakeButton(CurveDataGroup_, IDC_BBDOWN);
 
-  const HICON app = LoadIconW(instance_, MAKEINTRESOURCEW(IDI_APP));
-  SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(app));
-  SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(app));
+  const UINT dpi = GetDpiForWindow(window_);
+  for (const auto& [which, metric] : {std::pair{ICON_BIG, SM_CXICON}, std::pair{ICON_SMALL, SM_CXSMICON}}) {
+    const int size = GetSystemMetricsForDpi(metric, dpi);
+    const auto icon = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON, size, size, LR_SHARED));
+    SendMessageW(window_, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
+  }
 
-  Layout(GetDpiForWindow(window_));
+  Layout(dpi);
   Refresh();
   FormCreate();
   Refresh();
