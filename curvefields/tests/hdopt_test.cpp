@@ -1,5 +1,6 @@
 // Widget tests: the real dialog under Qt Test, on settings files in a scratch folder.
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
@@ -22,6 +23,7 @@
 #include "application.h"
 #include "cv_grid.h"
 #include "hdopt.h"
+#include "screen_placement.h"
 #include "settings.h"
 
 namespace {
@@ -678,6 +680,221 @@ class HDOptTest : public QObject {
     ExpectCurrent(5, 0);
     const QRect cell = Grid()->visualRect(Grid()->model()->index(4, 0));
     QVERIFY(Grid()->viewport()->rect().contains(cell));
+  }
+
+  // ---- Faults found by trying the dialog as a user, and the keyboard and window rules ----
+
+  // After a failed read the title row is as empty as the rest, not Qt's column numbers.
+  void titleRowIsEmptyAfterAFailedRead() {
+    Open(QByteArray());
+    QCOMPARE(Grid()->model()->columnCount(), 3);
+    for (int col = 0; col < 3; ++col)
+      QCOMPARE(Grid()->model()->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString(), QString());
+  }
+
+  // A label longer than any editor's usual limit is edited whole: only what the user
+  // changed changes.
+  void longLabelIsEditedWhole() {
+    const QByteArray label(40000, 'x');
+    Open("H|a|b|c\r\nK1|Radius|R|On\r\nK2|Long|" + label + "|Off\r\n");
+    Press(2, 1);
+    QCOMPARE(Editor()->text().size(), 40000);
+    QTest::keyClick(Editor(), Qt::Key_End);
+    QTest::keyClick(Editor(), Qt::Key_Backspace);
+    QTest::keyClicks(Editor(), QStringLiteral("yz"));
+    Click(Part("bbOK"));
+    QCOMPARE(ReadAll(FilePath()),
+             "H|a|b|c\r\nK1|Radius|R|On\r\nK2|Long|" + label.left(39999) + "yz|Off\r\n");
+  }
+
+  // A line break that reaches a label becomes one blank as it enters: the editor shows it,
+  // and the file keeps one line per row.
+  void lineBreakEntersALabelAsOneBlank_data() {
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("paste LF") << true << "one\ntwo" << "Lone twoT";
+    QTest::newRow("paste CR LF") << true << "one\r\ntwo\r\n" << "Lone two T";
+    QTest::newRow("paste CR") << true << "\rone\rtwo" << "L one twoT";
+    QTest::newRow("insert LF CR") << false << "one\n\rtwo" << "Lone  twoT";
+  }
+  void lineBreakEntersALabelAsOneBlank() {
+    QFETCH(bool, paste);
+    QFETCH(QString, inserted);
+    QFETCH(QString, shown);
+    Open("H|a|b|c\r\nK1|Radius|R|On\r\nK2|Length|LT|Off\r\nK3|Tangent|T|On\r\n");
+    Press(2, 1);
+    QTest::keyClick(Editor(), Qt::Key_Home);
+    QTest::keyClick(Editor(), Qt::Key_Right);
+    if (paste) {
+      QApplication::clipboard()->setText(inserted);
+      QTest::keyClick(Editor(), Qt::Key_V, Qt::ControlModifier);
+    } else {
+      Editor()->insert(inserted);
+    }
+    QCOMPARE(Editor()->text(), shown);
+    QCOMPARE(Grid()->Cell(2, 1), shown);
+    // The cursor stays after what was inserted.
+    QCOMPARE(Editor()->cursorPosition(), shown.size() - 1);
+    Click(Part("bbOK"));
+    QCOMPARE(ReadAll(FilePath()), "H|a|b|c\r\nK1|Radius|R|On\r\nK2|Length|" +
+                                      shown.trimmed().toUtf8() + "|Off\r\nK3|Tangent|T|On\r\n");
+  }
+
+  // The real error box, not the tests' stand-in: its text is plain text, so a path holding
+  // markup shows as it is and the line breaks stay.
+  void errorBoxShowsPlainText() {
+    SetErrorBoxHook({});
+    const QString folder = dir_->filePath(QStringLiteral("<b>bold</b>"));
+    QVERIFY(QDir().mkpath(folder));
+    QString format;
+    QString text;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || !box->isVisible()) continue;
+        answer.stop();
+        format = box->textFormat() == Qt::PlainText ? "plain" : "not plain";
+        text = box->text();
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+    answer.start(10);
+    const std::string path =
+        settings::SettingsPath(QFile::encodeName(folder + u'/').toStdString(), '/');
+    dialog_ = std::make_unique<THDOpt>(path);
+    QCOMPARE(format, QStringLiteral("plain"));
+    QCOMPARE(text, Message("Unable to open file \"" + QString::fromLocal8Bit(path) + "\"."));
+    QVERIFY(text.contains(QStringLiteral("<b>bold</b>")));
+  }
+
+  // At the start the grid has the focus, on its current cell; the first Space neither saves
+  // nor closes. Every control that takes the focus shows that it has it.
+  void gridHasTheFocusAtStartAndFocusShows() {
+    Open(kSix);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Grid()));
+    ExpectCurrent(1, 0);
+    Key(Qt::Key_Space);
+    QVERIFY(dialog_->isVisible());
+    QCOMPARE(ReadAll(FilePath()), kSix);
+
+    Press(3, 0);  // Up and Down enabled
+    const std::vector<QWidget*> controls = {Part("bbOK"), Part("bbCancel"), Grid(), Part("bbUP"),
+                                            Part("bbDown")};
+    for (QWidget* control : controls) {
+      QWidget* other = control == Part("bbOK") ? Part("bbCancel") : Part("bbOK");
+      other->setFocus(Qt::OtherFocusReason);
+      const QImage without = control->grab().toImage();
+      control->setFocus(Qt::OtherFocusReason);  // as a program or a press gives it, not Tab
+      QVERIFY(control->hasFocus());
+      const QImage with = control->grab().toImage();
+      QVERIFY2(with != without, qPrintable(control->objectName() + " shows no focus mark"));
+    }
+  }
+
+  // When the focused arrow turns disabled, the focus goes back to the grid's current cell
+  // (its editor in the label column), never on to the other arrow.
+  void focusLeavesADisabledArrowForTheGrid_data() {
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<int>("endRow");
+    QTest::newRow("Up, caption") << true << 0 << 2 << 2;
+    QTest::newRow("Up, label") << true << 1 << 2 << 2;
+    QTest::newRow("Down, state") << false << 2 << 3 << 5;
+    QTest::newRow("Down, label") << false << 1 << 3 << 5;
+  }
+  void focusLeavesADisabledArrowForTheGrid() {
+    QFETCH(bool, up);
+    QFETCH(int, col);
+    QFETCH(int, presses);
+    QFETCH(int, endRow);
+    Open(kSix);
+    Grid()->SelectCell(up ? 4 : 2, col);
+    QPushButton* arrow = Part(up ? "bbUP" : "bbDown");
+    arrow->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < presses; ++i) {
+      QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(arrow));
+      QTest::keyClick(arrow, Qt::Key_Space);
+    }
+    ExpectCurrent(endRow, col);
+    QVERIFY(!arrow->isEnabled());
+    QWidget* expected = col == 1 ? Editor() : static_cast<QWidget*>(Grid());
+    QCOMPARE(QApplication::focusWidget(), expected);
+    // The next key goes to the grid: nothing moves back.
+    Key(Qt::Key_Space);
+    ExpectCurrent(endRow, col);
+  }
+
+  // Enter on a focused button presses it; no button is the default, so Enter elsewhere
+  // presses none.
+  void enterPressesTheFocusedButton_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Up, Enter") << "bbUP" << int(Qt::Key_Enter);
+    QTest::newRow("Down, Return") << "bbDown" << int(Qt::Key_Return);
+    QTest::newRow("OK, Return") << "bbOK" << int(Qt::Key_Return);
+    QTest::newRow("Cancel, Enter") << "bbCancel" << int(Qt::Key_Enter);
+  }
+  void enterPressesTheFocusedButton() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    Open(kSix);
+    Press(3, 2);
+    Key(Qt::Key_Space);  // TAN off, so that OK has something to write
+    QPushButton* pressed = Part(qPrintable(button));
+    pressed->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(pressed, Qt::Key(key));
+    QByteArray off = kSix;
+    off.replace("TAN|Tangent|T|On", "TAN|Tangent|T|Off");
+    if (button == "bbUP") ExpectCurrent(2, 2);
+    if (button == "bbDown") ExpectCurrent(4, 2);
+    QCOMPARE(dialog_->isVisible(), button == "bbUP" || button == "bbDown");
+    QCOMPARE(ReadAll(FilePath()), button == "bbOK" ? off : kSix);
+  }
+
+  void enterElsewherePressesNoButton() {
+    Open(kSix);
+    for (QPushButton* button : dialog_->findChildren<QPushButton*>()) QVERIFY(!button->isDefault());
+    Press(3, 0);
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Enter);
+    Press(3, 1);
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    QTest::keyClick(Editor(), Qt::Key_Enter);
+    QVERIFY(dialog_->isVisible());
+    ExpectCurrent(3, 1);
+    QCOMPARE(ReadAll(FilePath()), kSix);
+  }
+
+  // A window larger than the screen's available area keeps its title bar on that area.
+  void windowIsPlacedWithItsTitleBarOnTheScreen_data() {
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<bool>("centredAcross");
+    QTest::addColumn<bool>("centredDown");
+    QTest::newRow("fits: centred") << QRect(0, 0, 1280, 1024) << true << true;
+    QTest::newRow("1280x1024 at scale 2") << QRect(0, 0, 640, 512) << true << false;
+    QTest::newRow("below a panel") << QRect(0, 30, 640, 482) << true << false;
+    QTest::newRow("too small both ways") << QRect(20, 10, 400, 300) << false << false;
+  }
+  void windowIsPlacedWithItsTitleBarOnTheScreen() {
+    QFETCH(QRect, available);
+    QFETCH(bool, centredAcross);
+    QFETCH(bool, centredDown);
+    Open(kSix);
+    PlaceOnScreen(*dialog_, available);
+    const QRect frame = dialog_->frameGeometry();
+    // Centred to the pixel, rounding towards the top left; else at the area's edge.
+    if (centredAcross)
+      QCOMPARE(frame.left() - available.left(), (available.width() - frame.width()) / 2);
+    else
+      QCOMPARE(frame.left(), available.left());
+    if (centredDown)
+      QCOMPARE(frame.top() - available.top(), (available.height() - frame.height()) / 2);
+    else
+      QCOMPARE(frame.top(), available.top());
+    QVERIFY(available.contains(frame.topLeft()));
   }
 };
 

@@ -38,8 +38,8 @@ THDOpt::THDOpt(std::string settings_path, QWidget* parent)
   face.setStyleHint(QFont::SansSerif);
   face.setPixelSize(11);
   setFont(face);
-  // Whatever has the focus shows it, from the start and after a press as after Tab.
-  setAttribute(Qt::WA_KeyboardFocusChange);
+  // The buttons are auto-default in the form: Enter presses the focused one, as Space
+  // does, and the style marks the focused one. Outside a QDialog none is ever the default.
 
   ui_.Image1->load(QStringLiteral(":/curve.svg"));
   ui_.bbOK->setIcon(QIcon(QStringLiteral(":/ok.svg")));
@@ -67,6 +67,12 @@ THDOpt::THDOpt(std::string settings_path, QWidget* parent)
   // The grid has the focus at the start, on its current cell: a first key never presses
   // a button.
   ui_.sgCvData->setFocus(Qt::OtherFocusReason);
+}
+
+THDOpt::~THDOpt() {
+  // The widgets show fields_ to the last: they go first, while it still exists (QWidget's
+  // own destructor would delete them only after the members).
+  qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 void THDOpt::FormCreate() {

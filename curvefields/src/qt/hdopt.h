@@ -17,6 +17,7 @@ class THDOpt : public QWidget {
   // settings_path: the settings file, read now and written on OK. An error while reading
   // it is shown in the error box before the constructor returns (FormCreate).
   explicit THDOpt(std::string settings_path, QWidget* parent = nullptr);
+  ~THDOpt() override;
 
   // The grid's state, for reading.
   const FieldGrid& Fields() const { return fields_; }
