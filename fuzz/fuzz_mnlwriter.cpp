@@ -1,6 +1,6 @@
 // mnlwriter's loader text on arbitrary arguments. The input bytes, split at byte 0 (which
 // no argument can hold), give argument 0, the application name, the working folder and
-// the value; the first byte picks the folder separator of argument 0 ('\' on Windows).
+// the value; the first byte picks the path style (Windows or POSIX) of the folders.
 // Whatever they hold: 13 lines, 12 CR LF and none after "(princ)", and on lines 5 and 12
 // the program folder, the name and the working folder each stay one well-formed LISP string
 // that reads back as the text put in.
@@ -64,7 +64,7 @@ void expect(std::string_view text, std::size_t& pos, std::string_view literal) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const char separator = (data[0] & 1) ? '\\' : '/';
+  const platform::PathStyle style = (data[0] & 1) ? platform::PathStyle::windows : platform::PathStyle::posix;
   std::vector<std::string> args(4);
   std::size_t k = 0;
   for (std::size_t i = 1; i < size; ++i) {
@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   // As main: with no separator in argument 0 the system names the folder; stand in for it.
-  const std::string program = mnl::program_folder(args[0], separator).value_or("/opt/road/bin/");
-  const std::string working = mnl::working_folder(args[2]);
+  const std::string program = mnl::program_folder(args[0], style).value_or("/opt/road/bin/");
+  const std::string working = mnl::working_folder(args[2], style);
   // Upper-casing maps letters to letters; the name goes in as arbitrary bytes here.
   const std::string text = mnl::loader_text(program, args[1], working, args[3]);
 

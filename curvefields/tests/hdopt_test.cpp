@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSvgRenderer>
-#include <QSvgWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "application.h"
+#include "curve_picture.h"
 #include "cv_grid.h"
 #include "hdopt.h"
 #include "screen_placement.h"
@@ -157,7 +157,7 @@ class HDOptTest : public QObject {
     QVERIFY(dialog_->font().families().contains(QStringLiteral("DejaVu Sans")));
 
     const std::pair<QWidget*, QRect> places[] = {
-        {Part<QSvgWidget>("Image1"), QRect(0, 0, 517, 472)},        {Part("bbOK"), QRect(315, 598, 90, 25)},
+        {Part<CurvePicture>("Image1"), QRect(0, 0, 517, 472)},        {Part("bbOK"), QRect(315, 598, 90, 25)},
         {Part("bbCancel"), QRect(420, 598, 90, 25)},    {Part<QFrame>("CurveDataGroup"), QRect(0, 478, 517, 114)},
         {Grid(), QRect(6, 6, 458, 97)},       {Part("bbUP"), QRect(470, 30, 33, 25)},
         {Part("bbDown"), QRect(470, 61, 33, 25)},
@@ -166,8 +166,9 @@ class HDOptTest : public QObject {
     QCOMPARE(Grid()->parentWidget(), Part<QFrame>("CurveDataGroup"));
     QCOMPARE(Part("bbUP")->parentWidget(), Part<QFrame>("CurveDataGroup"));
     QCOMPARE(Part("bbDown")->parentWidget(), Part<QFrame>("CurveDataGroup"));
-    QCOMPARE(Part<QSvgWidget>("Image1")->renderer()->defaultSize(), QSize(517, 472));
-    QVERIFY(Part<QSvgWidget>("Image1")->renderer()->isValid());
+    // The curve drawing at its own size, with a group for each field it shows.
+    QCOMPARE(Part<CurvePicture>("Image1")->sizeHint(), QSize(517, 472));
+    QVERIFY(Part<CurvePicture>("Image1")->Map().GroupCount() > 0);
     for (QPushButton* button : {Part("bbOK"), Part("bbCancel"), Part("bbUP"), Part("bbDown")}) {
       QVERIFY(button->text().isEmpty());
       QVERIFY(!button->icon().isNull());

@@ -133,6 +133,20 @@ TEST_F(Lineprobe, LongProgramPathIsNotTruncated) {
   EXPECT_EQ(e2e::read_file(deep / "DATA.$O$"), kAnswers);
 }
 
+TEST_F(Lineprobe, FindsItsFilesInAFolderOfAnyName) {
+  // Omega is in no western ANSI code page: the files are found through the wide-character calls.
+  const fs::path folder = scratch_.root() / "Lp \xCE\xA9";
+  fs::create_directories(folder);
+  const fs::path exe = folder / exe_.filename();
+  fs::copy_file(exe_, exe);
+  e2e::write_file(folder / "DATA.$I$", kInput);
+  e2e::write_file(folder / "DATA.$O$", kEarlier);
+  const auto r = e2e::run(exe, {}, scratch_.root());
+  EXPECT_EQ(r.status, 0);
+  e2e::expect_no_box(r);
+  EXPECT_EQ(e2e::read_file(folder / "DATA.$O$"), kAnswers);
+}
+
 struct FailCase {
   const char* name;
   const char* input;

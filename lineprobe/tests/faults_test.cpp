@@ -7,9 +7,12 @@
 
 #include <csignal>
 #include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "e2e.h"
+#include "replace_cases.h"
 
 namespace {
 
@@ -48,6 +51,8 @@ TEST_P(LineprobeLocked, FailsWithItsBoxAndKeepsTheEarlierOutput) {
   scratch_.write("bin/DATA.$O$", kEarlier);
   if (c.input_unreadable) fs::permissions(scratch_.bin() / "DATA.$I$", fs::perms::none);
   if (c.folder_read_only) {
+    // Nor may the file itself be written: a writable one would be written in place.
+    fs::permissions(scratch_.bin() / "DATA.$O$", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(scratch_.bin(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
   }
@@ -93,6 +98,122 @@ TEST(LineprobeFullDisk, FirstRunLeavesNoPartialOutput) {
                           (scratch.bin() / "DATA.$O$").string() + "\"\n");
   EXPECT_FALSE(scratch.exists("bin/DATA.$O$"));
   EXPECT_EQ(entries(scratch.bin()), 2u);
+}
+
+// Replacing "DATA.$O$" in every situation of the shared table. 1000 section lines that meet
+// nothing give 3005 bytes of answers: more than the earlier file and the full disk's 1024.
+std::string many_sections_input() {
+  std::string input = "2\n0 0\n1 0\n1000\n";
+  for (int k = 0; k < 1000; ++k) input += "5 5 6 6\n";
+  return input;
+}
+
+std::string many_sections_answers() {
+  std::string answers = "'(";
+  for (int k = 0; k < 1000; ++k) answers += "-1 ";
+  return answers + ")\r\n";
+}
+
+class LineprobeReplaces : public ::testing::TestWithParam<e2e::ReplaceCase> {};
+
+TEST_P(LineprobeReplaces, NewAnswersOrTheEarlierOutputWhole) {
+  const e2e::ReplaceCase& c = GetParam();
+  if (const auto why = e2e::cannot_run(c)) GTEST_SKIP() << *why;
+  e2e::Scratch scratch;
+  const fs::path exe = scratch.install();
+  const fs::path output = scratch.bin() / "DATA.$O$";
+  scratch.write("bin/DATA.$I$", many_sections_input());
+  scratch.write("bin/DATA.$O$", kEarlier);
+  const auto names = e2e::names_in(scratch.bin());
+
+  const e2e::Result r = e2e::run_replace_case(c, exe, {}, scratch.bin(), output, 1024);
+
+  if (e2e::replaced(c)) {
+    EXPECT_EQ(r.status, 0);
+    e2e::expect_no_box(r);
+    EXPECT_EQ(scratch.read("bin/DATA.$O$"), many_sections_answers());
+  } else {
+    EXPECT_EQ(r.status, 3);
+    e2e::expect_box(r, "Update Cross Section Procedure",
+                    "Output data (file): Unable to write file \"" + e2e::seen_path(output) + "\"", 0x10);
+    EXPECT_EQ(scratch.read("bin/DATA.$O$"), kEarlier);
+  }
+  EXPECT_EQ(fs::status(output).permissions(), e2e::permissions_of(c)) << "a read-only file stays read-only";
+  EXPECT_EQ(e2e::names_in(scratch.bin()), names) << "nothing is left beside the program";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineprobeReplaces, ::testing::ValuesIn(e2e::REPLACE_CASES),
+                         [](const auto& info) { return e2e::case_name(info.param); });
+
+TEST(LineprobeInput, IsReadWhileTheAddOnStillHoldsItOpenForAppending) {
+  e2e::Scratch scratch;
+  const fs::path exe = scratch.install();
+  scratch.write("bin/DATA.$I$", kInput);
+  const e2e::Result r = e2e::run(e2e::tool(),
+                                 {"run", "--hold", e2e::seen_path(scratch.bin() / "DATA.$I$"), "--share", "rw", "--",
+                                  e2e::seen_path(exe)},
+                                 scratch.bin());
+  EXPECT_EQ(r.status, 0);
+  e2e::expect_no_box(r);
+  EXPECT_EQ(scratch.read("bin/DATA.$O$"), "'(0 -1 1 )\r\n");
+  EXPECT_EQ(scratch.read("bin/DATA.$I$"), kInput);
+}
+
+// A folder with the input and an earlier output, for runs that replace it.
+class LineprobeRerun : public ::testing::Test {
+ protected:
+  LineprobeRerun() : exe(scratch.install()) {
+    scratch.write("bin/DATA.$I$", kInput);
+    scratch.write("bin/DATA.$O$", kEarlier);
+  }
+  e2e::Scratch scratch;
+  fs::path exe;
+};
+
+TEST_F(LineprobeRerun, StaleLeftoversOfItsOwnGoAndNothingElse) {
+  const e2e::Leftovers planted = e2e::plant_leftovers(scratch.bin() / "DATA.$O$");
+
+  EXPECT_EQ(e2e::run(exe, {}, scratch.bin()).status, 0);
+
+  EXPECT_EQ(scratch.read("bin/DATA.$O$"), "'(0 -1 1 )\r\n");
+  for (const std::string& name : planted.stale) EXPECT_FALSE(fs::exists(scratch.bin() / name)) << name;
+  for (const std::string& name : planted.kept) EXPECT_TRUE(fs::exists(scratch.bin() / name)) << name;
+}
+
+TEST_F(LineprobeRerun, AKilledRunLeavesAHiddenFileThatALaterRunRemoves) {
+  if (!e2e::native()) GTEST_SKIP() << "strace reaches only a native program";
+  const auto names = e2e::names_in(scratch.bin());
+
+  // Killed at the rename, as a power cut or the task manager would end it there.
+  const e2e::Result killed = e2e::run_traced(exe, {}, scratch.bin(),
+                                             {"-f", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e",
+                                              "inject=rename,renameat,renameat2:signal=KILL"});
+  EXPECT_NE(killed.status, 0);
+  EXPECT_EQ(scratch.read("bin/DATA.$O$"), kEarlier);
+  std::set<std::string> left;
+  for (const std::string& name : e2e::names_in(scratch.bin()))
+    if (!names.count(name)) left.insert(name);
+  ASSERT_EQ(left.size(), 1u);
+  const std::string leftover = *left.begin();
+  EXPECT_EQ(leftover.rfind(".DATA.$O$.", 0), 0u) << leftover << " is hidden and names its file";
+  EXPECT_TRUE(leftover.ends_with(".tmp")) << leftover;
+  EXPECT_EQ(scratch.read("bin/" + leftover), "'(0 -1 1 )\r\n");
+
+  e2e::age(scratch.bin() / leftover, 120);
+  EXPECT_EQ(e2e::run(exe, {}, scratch.bin()).status, 0);
+  EXPECT_EQ(scratch.read("bin/DATA.$O$"), "'(0 -1 1 )\r\n");
+  EXPECT_EQ(e2e::names_in(scratch.bin()), names);
+}
+
+TEST_F(LineprobeRerun, TheFolderIsSyncedAfterTheRename) {
+  if (!e2e::native()) GTEST_SKIP() << "strace reaches only a native program; Windows writes through";
+  const fs::path log = scratch.root() / "strace.log";
+  const std::vector<std::string> strace = {"-f", "-y", "-o", log.string(),
+                                           "-e", "trace=rename,renameat,renameat2,fsync"};
+  const e2e::Result r = e2e::run_traced(exe, {}, scratch.bin(), strace);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(scratch.read("bin/DATA.$O$"), "'(0 -1 1 )\r\n");
+  EXPECT_TRUE(e2e::folder_synced_after_rename(e2e::read_file(log), scratch.bin() / "DATA.$O$")) << e2e::read_file(log);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@ namespace mnl {
 
 namespace {
 
-std::string forward_slashes(std::string text) {
-  std::replace(text.begin(), text.end(), '\\', '/');
+std::string forward_slashes(std::string text, platform::PathStyle style) {
+  if (style == platform::PathStyle::windows) std::replace(text.begin(), text.end(), '\\', '/');
   return text;
 }
 
@@ -21,16 +21,16 @@ std::string one_line(std::string_view value) {
 
 }  // namespace
 
-std::string working_folder(std::string_view current) {
-  std::string folder = forward_slashes(std::string(current));
+std::string working_folder(std::string_view current, platform::PathStyle style) {
+  std::string folder = forward_slashes(std::string(current), style);
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
 }
 
-std::optional<std::string> program_folder(std::string_view argument0, char separator) {
-  std::size_t last = argument0.rfind(separator);
+std::optional<std::string> program_folder(std::string_view argument0, platform::PathStyle style) {
+  std::size_t last = argument0.rfind(platform::preferred_separator(style));
   if (last == std::string_view::npos) return std::nullopt;
-  return forward_slashes(std::string(argument0.substr(0, last + 1)));
+  return forward_slashes(std::string(argument0.substr(0, last + 1)), style);
 }
 
 std::string lisp_string(std::string_view text) {

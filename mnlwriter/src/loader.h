@@ -5,19 +5,20 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os.h"
+
 namespace mnl {
 
-// The character that ends the program's folder in argument 0: '\' on Windows, '/' on
-// Linux. The build picks it (MNL_FOLDER_SEPARATOR, a character code).
-inline constexpr char FOLDER_SEPARATOR = static_cast<char>(MNL_FOLDER_SEPARATOR);
+// Both take the style of the system whose paths they read. In the Windows style every '\'
+// becomes '/'; in the POSIX style a '\' is part of a name and stays (the loader escapes it).
 
-// The process's working folder as the loader names it: every '\' turned into '/', and a
-// '/' at its end.
-std::string working_folder(std::string_view current);
+// The process's working folder as the loader names it, with a '/' at its end.
+std::string working_folder(std::string_view current, platform::PathStyle style);
 
-// Argument 0 cut after its last separator (which stays), then every '\' turned into '/'.
-// Nothing when argument 0 holds no separator: the caller must find the folder another way.
-std::optional<std::string> program_folder(std::string_view argument0, char separator);
+// Argument 0 cut after its last separator, which stays: '\' in the Windows style ('/' does
+// not count there), '/' in the POSIX style. Nothing when argument 0 holds none: the caller
+// must find the folder another way.
+std::optional<std::string> program_folder(std::string_view argument0, platform::PathStyle style);
 
 // The contents of a LISP string holding text: '"' and '\' each get a '\' in front, and CR
 // and LF become the reader's escapes \r and \n, so the loader keeps its 13 lines.

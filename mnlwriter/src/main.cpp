@@ -20,12 +20,12 @@ const std::string CANNOT_CREATE = "Cannot create MNL file!";
 }
 
 // The folder mnlwriter lies in. A bare name in argument 0 (started through PATH) does not
-// say where that is, nor, on Linux, does a relative path, which the host would read against
-// its own folder: then the system's record of the running executable decides.
-std::string own_folder(const std::string& argument0) {
-  const auto folder = mnl::program_folder(argument0, mnl::FOLDER_SEPARATOR);
-  if (folder && (mnl::FOLDER_SEPARATOR != '/' || folder->front() == '/')) return *folder;
-  return mnl::program_folder(platform::program_path(), mnl::FOLDER_SEPARATOR).value_or(std::string());
+// say where that is, nor does a relative path, which the host would read against its own
+// folder: then the system's record of the running executable decides.
+std::string own_folder(const std::string& argument0, platform::PathStyle style) {
+  const auto folder = mnl::program_folder(argument0, style);
+  if (folder && platform::is_absolute(argument0, style)) return *folder;
+  return mnl::program_folder(platform::ansi_from_path(platform::program_path()), style).value_or(std::string());
 }
 
 }  // namespace
@@ -37,10 +37,12 @@ int main(int argc, char** argv) {
   std::optional<std::string> current = platform::current_folder();
   if (!current) exit_with_message(CANNOT_CREATE, 3);
 
+  // The arguments and the loader are text in the user's code page, as the host reads it.
+  const platform::PathStyle style = platform::native_path_style();
   const std::string name = argv[1];
-  const std::string file_name = name + argv[3];  // the name as passed, not upper-cased
-  const std::string text =
-      mnl::loader_text(own_folder(argv[0]), platform::upper_ansi(name), mnl::working_folder(*current), argv[2]);
+  const std::string file_name = platform::path_from_ansi(name + argv[3]);  // the name as passed, not upper-cased
+  const std::string text = mnl::loader_text(own_folder(argv[0], style), platform::upper_ansi(name),
+                                            mnl::working_folder(platform::ansi_from_path(*current), style), argv[2]);
 
   if (platform::replace_file(file_name, text) != platform::WriteResult::ok) exit_with_message(CANNOT_CREATE, 3);
   return 0;

@@ -2,8 +2,6 @@
 // started from the working folder ROOT/Jobs/North.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "replace_cases.h"
 
 namespace {
 
@@ -150,29 +149,6 @@ TEST_P(Fails, StatusMessageAndNoFileTouched) {
 INSTANTIATE_TEST_SUITE_P(Cases, Fails, testing::ValuesIn(FAIL_CASES),
                          [](const testing::TestParamInfo<FailCase>& info) { return std::string(info.param.what); });
 
-// Lowers the file-size limit of the test process, and so of the program it starts, to
-// stand in for a full disk; the write then fails with EFBIG instead of a signal.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit lower = old_;
-    lower.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lower);
-    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::signal(SIGXFSZ, old_handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit old_{};
-  sighandler_t old_handler_ = SIG_DFL;
-};
-
 TEST_F(Mnlwriter, FullDiskLeavesTheOldFileWhole) {
   if (!e2e::native()) GTEST_SKIP() << "resource limits reach only a native program";
   const std::string old = "old loader\r\n";
@@ -180,7 +156,7 @@ TEST_F(Mnlwriter, FullDiskLeavesTheOldFileWhole) {
 
   e2e::Result r;
   {
-    FileSizeLimit limit(64);  // room for the message, not for the loader
+    e2e::FileSizeLimit limit(64);  // room for the message, not for the loader
     r = e2e::run(exe, {"Profile", "nil", ".mnl"}, work);
   }
 
@@ -238,12 +214,34 @@ TEST_F(Mnlwriter, StartedThroughPathRegistersItsOwnFolder) {
 
 TEST_F(Mnlwriter, RelativeProgramPathRegistersTheRealFolder) {
   // The host reads the loader in a folder of its own: "../../bin/" would lead it astray.
-  if (!e2e::native()) GTEST_SKIP() << "argument 0 is kept as Windows passes it";
-  e2e::Result r = e2e::run("../../bin" / exe.filename(), {"Profile", "nil", ".mnl"}, work);
+  // Wine would pass its own full path; the tool starts the program by the relative one.
+  e2e::Result r = e2e::native()
+                      ? e2e::run("../../bin" / exe.filename(), {"Profile", "nil", ".mnl"}, work)
+                      : e2e::run(e2e::tool(),
+                                 {"run", "--", "..\\..\\bin\\" + exe.filename().string(), "Profile", "nil", ".mnl"},
+                                 work);
 
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(e2e::read_file(work / "Profile.mnl"),
             loader(seen_folder(scratch.bin()), "(P:LoadApplication \"PROFILE\" \"" + seen_folder(work) + "\" nil)"));
+}
+
+TEST_F(Mnlwriter, BackslashesInLinuxFolderNamesStayBackslashes) {
+  // On Linux a backslash is a character of a name: turned into '/' it would name another
+  // folder. In the loader it is written with the LISP string escape.
+  if (!e2e::native()) GTEST_SKIP() << "Windows turns every backslash into '/'";
+  const fs::path bin = scratch.root() / "Tools\\Road";
+  const fs::path jobs = scratch.root() / "Jobs\\East";
+  fs::create_directories(bin);
+  fs::create_directories(jobs);
+  fs::copy_file(exe, bin / exe.filename());
+
+  e2e::Result r = e2e::run(bin / exe.filename(), {"Profile", "nil", ".mnl"}, jobs);
+
+  EXPECT_EQ(r.status, 0) << r.errors;
+  const std::string root = fs::canonical(scratch.root()).string();
+  EXPECT_EQ(e2e::read_file(jobs / "Profile.mnl"),
+            loader(root + "/Tools\\\\Road/", "(P:LoadApplication \"PROFILE\" \"" + root + "/Jobs\\\\East/\" nil)"));
 }
 
 TEST_F(Mnlwriter, DriveRootWorkingFolderGetsNoSecondSlash) {

@@ -3,13 +3,19 @@
 // status 3 and "Cannot create MNL file!", and the folder holds what it held before.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "e2e.h"
+#include "replace_cases.h"
 
 namespace {
 
@@ -47,6 +53,8 @@ class MnlwriterFaults : public testing::Test {
 TEST_F(MnlwriterFaults, ReadOnlyWorkingFolderKeepsTheOldLoader) {
   if (!e2e::native()) GTEST_SKIP() << "wine runs as this user, whom the permission bits do not bind when root";
   e2e::write_file(work / "Profile.mnl", "old loader\r\n");
+  // Nor may the loader itself be written: a writable one would be written in place.
+  fs::permissions(work / "Profile.mnl", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(work, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   const auto before = contents(work);
@@ -73,16 +81,145 @@ TEST_F(MnlwriterFaults, FolderInPlaceOfTheLoaderStaysWhole) {
 TEST_F(MnlwriterFaults, FullDiskLeavesNoPartialLoader) {
   // The host would load a cut-short loader: none may appear where there was none.
   if (!e2e::native()) GTEST_SKIP() << "resource limits reach only a native program";
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit limited = saved;
-  limited.rlim_cur = 64;  // room for the message, not for the loader
-  const sighandler_t previous = ::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const e2e::Result r = e2e::run(exe, PROFILE, work);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, previous);
+  e2e::Result r;
+  {
+    e2e::FileSizeLimit limit(64);  // room for the message, not for the loader
+    r = e2e::run(exe, PROFILE, work);
+  }
   expect_failed(r, {});
+}
+
+// The working folder with the loader a run writes there, kept as the bytes to expect, and an
+// earlier loader in its place.
+class MnlwriterRerun : public MnlwriterFaults {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(e2e::run(exe, PROFILE, work).status, 0);
+    loader = e2e::read_file(work / "Profile.mnl");
+    e2e::write_file(work / "Profile.mnl", OLD);
+  }
+  const std::string OLD = "old loader\r\n";
+  std::string loader;
+};
+
+class MnlwriterReplaces : public MnlwriterRerun, public testing::WithParamInterface<e2e::ReplaceCase> {};
+
+TEST_P(MnlwriterReplaces, NewLoaderOrTheEarlierOneWhole) {
+  const e2e::ReplaceCase& c = GetParam();
+  if (const auto why = e2e::cannot_run(c)) GTEST_SKIP() << *why;
+  const fs::path file = work / "Profile.mnl";
+
+  // The loader takes some 390 bytes: a limit of 64 leaves room for the earlier one only.
+  const e2e::Result r = e2e::run_replace_case(c, exe, PROFILE, work, file, 64);
+
+  if (e2e::replaced(c)) {
+    EXPECT_EQ(r.status, 0);
+    e2e::expect_no_box(r);
+    EXPECT_EQ(e2e::read_file(file), loader);
+  } else {
+    EXPECT_EQ(r.status, 3);
+    e2e::expect_box(r, "MNL Generator", "Cannot create MNL file!", 0x30);
+    EXPECT_EQ(e2e::read_file(file), OLD);
+  }
+  EXPECT_EQ(fs::status(file).permissions(), e2e::permissions_of(c)) << "a read-only loader stays read-only";
+  EXPECT_EQ(e2e::names_in(work), std::set<std::string>{"Profile.mnl"}) << "nothing is left beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MnlwriterReplaces, testing::ValuesIn(e2e::REPLACE_CASES),
+                         [](const auto& info) { return e2e::case_name(info.param); });
+
+TEST_F(MnlwriterRerun, StaleLeftoversOfItsOwnGoAndNothingElse) {
+  // Job folders are where leftovers of killed runs would pile up.
+  const e2e::Leftovers planted = e2e::plant_leftovers(work / "Profile.mnl");
+  EXPECT_EQ(e2e::run(exe, PROFILE, work).status, 0);
+  EXPECT_EQ(e2e::read_file(work / "Profile.mnl"), loader);
+  for (const std::string& name : planted.stale) EXPECT_FALSE(fs::exists(work / name)) << name;
+  for (const std::string& name : planted.kept) EXPECT_TRUE(fs::exists(work / name)) << name;
+}
+
+TEST_F(MnlwriterRerun, TheFolderIsSyncedAfterTheRename) {
+  if (!e2e::native()) GTEST_SKIP() << "strace reaches only a native program; Windows writes through";
+  const fs::path log = scratch.root() / "strace.log";
+  const std::vector<std::string> strace = {"-f", "-y", "-o", log.string(),
+                                           "-e", "trace=rename,renameat,renameat2,fsync"};
+  const e2e::Result r = e2e::run_traced(exe, PROFILE, work, strace);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(e2e::read_file(work / "Profile.mnl"), loader);
+  EXPECT_TRUE(e2e::folder_synced_after_rename(e2e::read_file(log), fs::canonical(work) / "Profile.mnl"))
+      << e2e::read_file(log);
+}
+
+ino_t file_id(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(MnlwriterRerun, ARenameRefusedForAMomentIsRetried) {
+  // On Windows a replace in progress elsewhere refuses the rename for a moment, as the file
+  // held open here does until 0.2 s after the program has made its temporary file: the rename
+  // is tried again, neither failing nor falling back to writing in place, so the loader
+  // afterwards is a new file.
+  const fs::path file = work / "Profile.mnl";
+  const ino_t before = file_id(file);
+  std::vector<std::string> words = {"run",  "--hold", e2e::seen_path(file), "--share", "rw", "--release-after-new-file",
+                                    "200", "--",     e2e::seen_path(exe)};
+  words.insert(words.end(), PROFILE.begin(), PROFILE.end());
+  const e2e::Result r = e2e::run(e2e::tool(), words, work);
+  EXPECT_EQ(r.status, 0);
+  e2e::expect_no_box(r);
+  EXPECT_EQ(e2e::read_file(file), loader);
+  EXPECT_NE(file_id(file), before) << "replaced through its rename, not written in place";
+  EXPECT_EQ(e2e::names_in(work), std::set<std::string>{"Profile.mnl"});
+}
+
+TEST_F(MnlwriterRerun, ItsFileBeingWrittenIsHiddenOnWindows) {
+  if (e2e::native()) GTEST_SKIP() << "on Linux its leading dot hides it (see lineprobe's killed run)";
+  // Held without write sharing, the loader refuses the rename for about a second, and then
+  // the writing in place: meanwhile the new file lies beside it, where wine keeps its
+  // attributes in an extended attribute of the Linux file.
+  const fs::path file = work / "Profile.mnl";
+  std::vector<std::string> words = {"run", "--hold", e2e::seen_path(file), "--share", "r", "--", e2e::seen_path(exe)};
+  words.insert(words.end(), PROFILE.begin(), PROFILE.end());
+  std::atomic<bool> done = false;
+  e2e::Result r;
+  std::thread writer([&] {
+    r = e2e::run(e2e::tool(), words, work);
+    done = true;
+  });
+  std::string attributes;
+  while (!done && attributes.empty()) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(work, ec)) {
+      const std::string name = entry.path().filename().string();
+      char value[32] = {};
+      if (name.starts_with(".Profile.mnl.") && name.ends_with(".tmp") &&
+          ::getxattr(entry.path().c_str(), "user.DOSATTRIB", value, sizeof value - 1) > 0)
+        attributes = value;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  writer.join();
+
+  ASSERT_FALSE(attributes.empty()) << "the file being written was not seen";
+  EXPECT_NE(std::stoul(attributes, nullptr, 16) & 0x2, 0u) << "FILE_ATTRIBUTE_HIDDEN in " << attributes;
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(e2e::read_file(file), OLD);
+  EXPECT_EQ(e2e::names_in(work), std::set<std::string>{"Profile.mnl"});
+}
+
+TEST_F(MnlwriterRerun, ManyStartedAtOnceAllWriteTheLoader) {
+  // The add-on may start several at once in one job folder; on Windows one replace refuses
+  // another's rename for a moment. Two rounds of eight, each started by the tool at once.
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::string> words = {"run", "--times", "8", "--", e2e::seen_path(exe)};
+    words.insert(words.end(), PROFILE.begin(), PROFILE.end());
+    const e2e::Result r = e2e::run(e2e::tool(), words, work);
+    EXPECT_EQ(r.status, 0) << "statuses:\n" << r.output;
+    EXPECT_EQ(r.output, "0\n0\n0\n0\n0\n0\n0\n0\n");
+    e2e::expect_no_box(r);
+    EXPECT_EQ(e2e::read_file(work / "Profile.mnl"), loader);
+    EXPECT_EQ(e2e::names_in(work), std::set<std::string>{"Profile.mnl"});
+  }
 }
 
 }  // namespace

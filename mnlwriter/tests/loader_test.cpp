@@ -99,41 +99,54 @@ TEST(LispString, EscapesQuoteBackslashAndLineBreaks) {
   for (const auto& c : cases) EXPECT_EQ(mnl::lisp_string(c.in), c.out) << c.in;
 }
 
-TEST(WorkingFolder, SlashesForwardAndOneAtTheEnd) {
-  const EscapeCase cases[] = {
-      {"D:\\Jobs\\North", "D:/Jobs/North/"},
-      {"D:\\", "D:/"},
-      {"\\\\server\\share\\jobs", "//server/share/jobs/"},
-      {"/home/user/jobs", "/home/user/jobs/"},
-      {"/", "/"},
-      {"", "/"},
-      {LONG_FOLDER.substr(0, LONG_FOLDER.size() - 1), LONG_FOLDER},
+constexpr platform::PathStyle WINDOWS = platform::PathStyle::windows;
+constexpr platform::PathStyle POSIX = platform::PathStyle::posix;
+
+struct WorkingCase {
+  platform::PathStyle style;
+  std::string in, out;
+};
+
+TEST(WorkingFolder, SlashesForwardOnWindowsAndOneAtTheEnd) {
+  const WorkingCase cases[] = {
+      {WINDOWS, "D:\\Jobs\\North", "D:/Jobs/North/"},
+      {WINDOWS, "D:\\", "D:/"},
+      {WINDOWS, "\\\\server\\share\\jobs", "//server/share/jobs/"},
+      {WINDOWS, "", "/"},
+      {POSIX, "/home/user/jobs", "/home/user/jobs/"},
+      {POSIX, "/", "/"},
+      {POSIX, "", "/"},
+      // On Linux a backslash is part of a folder's name.
+      {POSIX, "/home/a\\b", "/home/a\\b/"},
+      {POSIX, "/home/ab\\", "/home/ab\\/"},
+      {POSIX, LONG_FOLDER.substr(0, LONG_FOLDER.size() - 1), LONG_FOLDER},
   };
-  for (const auto& c : cases) EXPECT_EQ(mnl::working_folder(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(mnl::working_folder(c.in, c.style), c.out) << c.in;
 }
 
 struct ProgramCase {
-  char separator;
+  platform::PathStyle style;
   std::string argument0;
   std::optional<std::string> folder;
 };
 
 TEST(ProgramFolder, CutAfterTheLastSeparator) {
   const ProgramCase cases[] = {
-      {'\\', "D:\\Tools\\Road\\mnlwriter.exe", "D:/Tools/Road/"},
-      {'\\', "D:\\Tools/Road/mnlwriter.exe", "D:/"},  // only '\' cuts on Windows
-      {'\\', "D:\\mnlwriter.exe", "D:/"},
-      {'\\', "mnlwriter.exe", std::nullopt},
-      {'\\', "D:/Tools/mnlwriter.exe", std::nullopt},
-      {'/', "/opt/road/bin/mnlwriter", "/opt/road/bin/"},
-      {'/', "/mnlwriter", "/"},
-      {'/', "bin/mnlwriter", "bin/"},
-      {'/', "/opt/a\\b/mnlwriter", "/opt/a/b/"},
-      {'/', "mnlwriter", std::nullopt},
-      {'/', "", std::nullopt},
-      {'/', LONG_FOLDER + "mnlwriter", LONG_FOLDER},
+      {WINDOWS, "D:\\Tools\\Road\\mnlwriter.exe", "D:/Tools/Road/"},
+      {WINDOWS, "D:\\Tools/Road/mnlwriter.exe", "D:/"},  // only '\' cuts on Windows
+      {WINDOWS, "D:\\mnlwriter.exe", "D:/"},
+      {WINDOWS, "mnlwriter.exe", std::nullopt},
+      {WINDOWS, "D:/Tools/mnlwriter.exe", std::nullopt},
+      {POSIX, "/opt/road/bin/mnlwriter", "/opt/road/bin/"},
+      {POSIX, "/mnlwriter", "/"},
+      {POSIX, "bin/mnlwriter", "bin/"},
+      {POSIX, "/opt/a\\b/mnlwriter", "/opt/a\\b/"},  // a backslash in a Linux folder's name stays
+      {POSIX, "/opt/ab\\mnlwriter", "/opt/"},
+      {POSIX, "mnlwriter", std::nullopt},
+      {POSIX, "", std::nullopt},
+      {POSIX, LONG_FOLDER + "mnlwriter", LONG_FOLDER},
   };
-  for (const auto& c : cases) EXPECT_EQ(mnl::program_folder(c.argument0, c.separator), c.folder) << c.argument0;
+  for (const auto& c : cases) EXPECT_EQ(mnl::program_folder(c.argument0, c.style), c.folder) << c.argument0;
 }
 
 }  // namespace

@@ -4,16 +4,34 @@
 
 #include "platform/os.h"
 #include "read_loop.h"
+#include "replace_steps.h"
 
 namespace platform {
 
 namespace {
 
-// The ANSI functions stop at MAX_PATH; the wide ones take long paths with the \\?\ prefix.
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+std::wstring widen(std::string_view text, UINT code_page) {
+  const int n = MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+std::string narrow(std::wstring_view wide, UINT code_page) {
+  const int n =
+      WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0)
+    WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
+  return text;
+}
+
+// The ANSI functions stop at MAX_PATH and at the code page's characters; the wide ones take
+// any name, and long paths with the \\?\ prefix.
 std::wstring wide_path(const std::string& path) {
-  int n = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
+  std::wstring wide = widen(path, CP_UTF8);
   // A full path (relative names resolved against the working folder, '/' turned into '\\')
   // may carry the prefix.
   DWORD need = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
@@ -33,30 +51,35 @@ std::wstring wide_path(const std::string& path) {
 
 std::string program_path() {
   // Grow the buffer until the whole path fits: no path is ever truncated.
-  std::string buf(MAX_PATH, '\0');
+  std::wstring buf(MAX_PATH, L'\0');
   for (;;) {
-    DWORD n = GetModuleFileNameA(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
     if (n == 0) return {};
     if (n < buf.size()) {
       buf.resize(n);
-      return buf;
+      return narrow(buf, CP_UTF8);
     }
     buf.resize(buf.size() * 2);
   }
 }
 
 std::optional<std::string> current_folder() {
-  DWORD need = GetCurrentDirectoryA(0, nullptr);
+  DWORD need = GetCurrentDirectoryW(0, nullptr);
   if (need == 0) return std::nullopt;
-  std::string buf(need, '\0');
-  DWORD n = GetCurrentDirectoryA(need, buf.data());
+  std::wstring buf(need, L'\0');
+  DWORD n = GetCurrentDirectoryW(need, buf.data());
   if (n == 0 || n >= need) return std::nullopt;
   buf.resize(n);
-  return buf;
+  return narrow(buf, CP_UTF8);
 }
 
+std::string path_from_ansi(std::string_view text) { return narrow(widen(text, CP_ACP), CP_UTF8); }
+std::string ansi_from_path(std::string_view path) { return narrow(widen(path, CP_UTF8), CP_ACP); }
+
+PathStyle native_path_style() { return PathStyle::windows; }
+
 int native_message_box(const std::string& text, const std::string& caption, unsigned style) {
-  return MessageBoxA(nullptr, text.c_str(), caption.c_str(), style);
+  return MessageBoxA(nullptr, ansi_from_path(text).c_str(), ansi_from_path(caption).c_str(), style);
 }
 
 std::string upper_ansi(std::string text) {
@@ -68,7 +91,8 @@ std::string upper_ansi(std::string text) {
 void prefer_huge_pages(void*, std::size_t) {}
 
 ReadResult read_file(const std::string& path, FileBytes& bytes) {
-  HANDLE file = CreateFileW(wide_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  // Others may go on reading, appending to or replacing the file meanwhile: we only read it.
+  HANDLE file = CreateFileW(wide_path(path).c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return ReadResult::not_read;
   ReadResult result = ReadResult::not_read;
@@ -84,34 +108,148 @@ ReadResult read_file(const std::string& path, FileBytes& bytes) {
   return result;
 }
 
+namespace {
+
+bool write_all(HANDLE file, std::string_view data) {
+  while (!data.empty()) {
+    const DWORD chunk = data.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(data.size());
+    DWORD done = 0;
+    if (!WriteFile(file, data.data(), chunk, &done, nullptr) || done == 0) return false;
+    data.remove_prefix(done);
+  }
+  return true;
+}
+
+bool seek(HANDLE file, std::size_t offset) {
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+}
+
+// The file being written in place, as write_in_place wants it.
+struct InPlace {
+  HANDLE file;
+  ReadResult read_all(FileBytes& bytes) const {
+    LARGE_INTEGER size{};
+    if (!seek(file, 0) || !GetFileSizeEx(file, &size)) return ReadResult::not_read;
+    return read_into(bytes, static_cast<std::size_t>(size.QuadPart), [this](char* into, std::size_t room) {
+      DWORD done = 0;
+      if (!ReadFile(file, into, room > 0x40000000 ? 0x40000000 : static_cast<DWORD>(room), &done, nullptr)) return -1LL;
+      return static_cast<long long>(done);
+    });
+  }
+  bool write_at_start(std::string_view data) const { return seek(file, 0) && write_all(file, data); }
+  bool set_length(std::size_t size) const { return seek(file, size) && SetEndOfFile(file); }
+  bool sync() const { return FlushFileBuffers(file); }
+};
+
+WriteResult write_in_place_at(const std::wstring& target, std::string_view data) {
+  // Shared as widely as can be: another process may hold it open (the add-on still reading).
+  HANDLE file = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return WriteResult::not_created;
+  InPlace in_place{file};
+  const WriteResult result = write_in_place(in_place, data);
+  return CloseHandle(file) || result != WriteResult::ok ? result : WriteResult::not_written;
+}
+
+bool process_gone(unsigned long long id) {
+  if (id > 0xFFFFFFFFull) return true;
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+  // No such process answers ERROR_INVALID_PARAMETER; one we may not open is alive.
+  if (!process) return GetLastError() == ERROR_INVALID_PARAMETER;
+  const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return ended;
+}
+
+// Removes temporary files of name in folder left by a process that is gone (a run killed
+// before its rename), once untouched for a while; nothing else.
+void remove_leftovers(const std::wstring& folder, const std::string& name) {
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW((folder + L".*.tmp").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  FILETIME now_time{};
+  GetSystemTimeAsFileTime(&now_time);
+  auto ticks = [](const FILETIME& t) {
+    return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  const unsigned long long now = ticks(now_time);
+  do {
+    const auto owner = temp_owner(narrow(found.cFileName, CP_UTF8), name);
+    if (!owner || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    // Our own id on a leftover means an earlier process had it: ours are removed before we return.
+    const bool gone = *owner == GetCurrentProcessId() || process_gone(*owner);
+    const unsigned long long written = ticks(found.ftLastWriteTime);
+    if (gone && now > written && (now - written) / 10000000ull >= static_cast<unsigned long long>(stale_after_seconds))
+      DeleteFileW((folder + found.cFileName).c_str());
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+}
+
+// Another replace of the same file in progress refuses the rename for a moment.
+bool move_over(const std::wstring& temp, const std::wstring& target) {
+  const ULONGLONG start = GetTickCount64();
+  DWORD pause = 1;
+  for (;;) {
+    if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    const DWORD error = GetLastError();
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || GetTickCount64() - start >= 1000)
+      return false;
+    Sleep(pause);
+    if (pause < 32) pause *= 2;
+  }
+}
+
+}  // namespace
+
 WriteResult replace_file(const std::string& path, std::string_view data) {
-  static unsigned counter = 0;
-  std::string temp;
+  const std::wstring target = wide_path(path);
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (exists) {
+    // A read-only file, one its user may not write, or a folder is refused as writing would
+    // be; replacing it through its folder would not ask.
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return WriteResult::not_created;
+    HANDLE probe =
+        CreateFileW(target.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) return WriteResult::not_created;
+    if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+  }
+
+  // The full path ends in its name after the last backslash.
+  const std::size_t cut = target.find_last_of(L'\\') + 1;
+  const std::wstring folder = target.substr(0, cut);
+  const std::string name = narrow(std::wstring_view(target).substr(cut), CP_UTF8);
+  remove_leftovers(folder, name);
+
+  // Hidden while it is being written, so that a leftover does not show in the folder.
+  static unsigned serial = 0;
+  std::wstring temp;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    temp = path + ".tmp" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(counter++);
-    file = CreateFileW(wide_path(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+    temp = folder + widen(temp_name(name, GetCurrentProcessId(), serial++), CP_UTF8);
+    file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+      break;
   }
-  if (file == INVALID_HANDLE_VALUE) return WriteResult::not_created;
+  // A folder that takes no new file: the file itself may still be writable.
+  if (file == INVALID_HANDLE_VALUE) return exists ? write_in_place_at(target, data) : WriteResult::not_created;
 
-  bool written = true;
-  const char* p = data.data();
-  std::size_t left = data.size();
-  while (left > 0 && written) {
-    DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
-    DWORD done = 0;
-    if (!WriteFile(file, p, chunk, &done, nullptr) || done == 0) written = false;
-    p += done;
-    left -= done;
-  }
-  if (written && !FlushFileBuffers(file)) written = false;
+  bool written = write_all(file, data) && FlushFileBuffers(file);
   if (!CloseHandle(file)) written = false;
-  if (written && MoveFileExW(wide_path(temp).c_str(), wide_path(path).c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return WriteResult::ok;
-  DeleteFileW(wide_path(temp).c_str());
-  return written ? WriteResult::not_created : WriteResult::not_written;
+  // The new file shows as the old one did (not hidden, unless that one was).
+  constexpr DWORD kept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD shown = exists && (attributes & kept) ? attributes & kept : FILE_ATTRIBUTE_NORMAL;
+  if (!written || !SetFileAttributesW(temp.c_str(), shown)) {
+    DeleteFileW(temp.c_str());
+    return written ? WriteResult::not_created : WriteResult::not_written;
+  }
+  if (move_over(temp, target)) return WriteResult::ok;
+  DeleteFileW(temp.c_str());
+  // Refused (another process holds the file open sharing read and write): write it in place.
+  return exists ? write_in_place_at(target, data) : WriteResult::not_created;
 }
 
 }  // namespace platform

@@ -42,6 +42,7 @@ THDOpt::THDOpt(std::string settings_path, QWidget* parent)
   // does, and the style marks the focused one. Outside a QDialog none is ever the default.
 
   ui_.Image1->load(QStringLiteral(":/curve.svg"));
+  ui_.Image1->SetSource([this] { return picture::ViewOf(fields_); });
   ui_.bbOK->setIcon(QIcon(QStringLiteral(":/ok.svg")));
   ui_.bbCancel->setIcon(QIcon(QStringLiteral(":/cancel.svg")));
   ui_.bbUP->setIcon(QIcon(QStringLiteral(":/up.svg")));
@@ -61,6 +62,9 @@ THDOpt::THDOpt(std::string settings_path, QWidget* parent)
           });
   connect(ui_.sgCvData, &CvGrid::keyPress, this,
           [this](QChar key) { Guarded([&] { sgCvDataKeyPress(key); }); });
+  // A press on a field's symbol moves the current cell to its row as any move does.
+  connect(ui_.Image1, &CurvePicture::fieldPressed, this,
+          [this](int row) { Guarded([&] { ui_.sgCvData->SelectCell(row, fields_.Col()); }); });
 
   // An error here is shown before the dialog is; after OK the dialog opens as designed.
   Guarded([this] { FormCreate(); });
@@ -89,6 +93,7 @@ void THDOpt::SaveSettings() { fields_.SaveSettings(); }
 
 void THDOpt::ShowFields() {
   ui_.sgCvData->ShowFields();
+  ui_.Image1->ShowFields();
   ShowButtons();
 }
 
@@ -144,5 +149,6 @@ void THDOpt::sgCvDataSelectCell(int row, int col) {
   fields_.SelectCell(row, col);
   // The view is about to move: only the editing switch and the buttons follow now.
   ui_.sgCvData->ShowEditing();
+  ui_.Image1->ShowFields();
   ShowButtons();
 }

@@ -7,9 +7,7 @@
 #include <algorithm>
 #include <gdiplus.h>
 
-namespace {
-
-std::unique_ptr<Gdiplus::Bitmap> FromResource(HINSTANCE instance, int id) {
+std::unique_ptr<Gdiplus::Bitmap> PngResource(HINSTANCE instance, int id) {
   HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
   if (!found) return nullptr;
   HGLOBAL loaded = LoadResource(instance, found);
@@ -24,8 +22,6 @@ std::unique_ptr<Gdiplus::Bitmap> FromResource(HINSTANCE instance, int id) {
   return bitmap;
 }
 
-}  // namespace
-
 GdiplusSession::GdiplusSession() {
   Gdiplus::GdiplusStartupInput input;
   Gdiplus::GdiplusStartup(&token_, &input, nullptr);
@@ -34,7 +30,7 @@ GdiplusSession::GdiplusSession() {
 GdiplusSession::~GdiplusSession() { Gdiplus::GdiplusShutdown(token_); }
 
 Artwork::Artwork(HINSTANCE instance, int id_1x, int id_2x)
-    : one_x_(FromResource(instance, id_1x)), two_x_(FromResource(instance, id_2x)) {}
+    : one_x_(PngResource(instance, id_1x)), two_x_(PngResource(instance, id_2x)) {}
 
 Artwork::~Artwork() = default;
 

@@ -22,6 +22,9 @@ class GdiplusSession {
   ULONG_PTR token_ = 0;
 };
 
+// A PNG stored as an RCDATA resource, decoded; nullptr when it is missing or unreadable.
+std::unique_ptr<Gdiplus::Bitmap> PngResource(HINSTANCE instance, int id);
+
 // One piece of artwork at both scales.
 class Artwork {
  public:

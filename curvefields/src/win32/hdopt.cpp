@@ -1,6 +1,7 @@
 #include "hdopt.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <exception>
 #include <utility>
@@ -38,7 +39,7 @@ THDOpt::THDOpt(HINSTANCE instance, std::string settings_path)
     : instance_(instance),
       settings_path_(std::move(settings_path)),
       grid_(ShownUtf8),
-      picture_(instance, IDR_CURVE_1X, IDR_CURVE_2X),
+      picture_(instance),
       ok_glyph_(instance, IDR_OK_1X, IDR_OK_2X),
       cancel_glyph_(instance, IDR_CANCEL_1X, IDR_CANCEL_2X),
       up_glyph_(instance, IDR_UP_1X, IDR_UP_2X),
@@ -73,6 +74,20 @@ void THDOpt::Create(HWND window) {
     const auto icon = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON, size, size, LR_SHARED));
     SendMessageW(window_, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
   }
+
+  // One tool over the whole picture; its text is asked for when it shows (PictureTip).
+  tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance_,
+                         nullptr);
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_SUBCLASS;
+  tool.hwnd = window_;
+  tool.uId = 1;
+  tool.lpszText = LPSTR_TEXTCALLBACKW;
+  SendMessageW(tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  // A width makes the tip take line breaks: caption and label each on a line.
+  SendMessageW(tip_, TTM_SETMAXTIPWIDTH, 0, 800);
 
   Layout(dpi);
   Refresh();
@@ -130,6 +145,14 @@ void THDOpt::Layout(UINT dpi) {
   }
   SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   if (old_font) DeleteObject(old_font);
+  if (tip_) {
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = window_;
+    tool.uId = 1;
+    tool.rect = PictureRect();
+    SendMessageW(tip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
   InvalidateRect(window_, nullptr, TRUE);
 }
 
@@ -168,6 +191,10 @@ void THDOpt::Apply(const ListGrid::Change& change) {
 
 void THDOpt::Refresh() {
   sgCvData_->Show();
+  if (picture_.Show(picture::ViewOf(grid_))) {
+    const RECT picture = PictureRect();
+    InvalidateRect(window_, &picture, FALSE);
+  }
   Enable(bbOK_, grid_.OkEnabled(), *sgCvData_);
   Enable(bbUP_, grid_.UpEnabled(), *sgCvData_);
   Enable(bbDown_, grid_.DownEnabled(), *sgCvData_);
@@ -217,8 +244,44 @@ bool THDOpt::Command(int id) {
 void THDOpt::Paint() {
   PAINTSTRUCT paint{};
   HDC dc = BeginPaint(window_, &paint);
-  picture_.Draw(dc, layout::Scale(layout::kImage1, dpi_), dpi_);
+  PaintPicture(dc);
   EndPaint(window_, &paint);
+}
+
+void THDOpt::PaintPicture(HDC dc) { picture_.Draw(dc, PictureRect(), dpi_); }
+
+RECT THDOpt::PictureRect() const { return layout::Scale(layout::kImage1, dpi_); }
+
+int THDOpt::GroupAt(LPARAM client_point) const {
+  const RECT picture = PictureRect();
+  const POINT at{GET_X_LPARAM(client_point), GET_Y_LPARAM(client_point)};
+  if (!PtInRect(&picture, at)) return -1;
+  return picture_.GroupAt({MulDiv(at.x - picture.left, 96, static_cast<int>(dpi_)),
+                           MulDiv(at.y - picture.top, 96, static_cast<int>(dpi_))});
+}
+
+void THDOpt::PictureMouse(UINT message, LPARAM lparam) {
+  const int group = GroupAt(lparam);
+  if (message == WM_MOUSEMOVE) {
+    // Another symbol under the mouse: the tip goes, and comes back with the new field.
+    if (group != tip_group_ && tip_) SendMessageW(tip_, TTM_POP, 0, 0);
+    tip_group_ = group;
+    return;
+  }
+  // A left press on a symbol makes its row current, in the same column, as any move does.
+  const int row = picture_.Map().RowOf(group);
+  if (row > 0) Apply([row](FieldGrid& grid) { grid.SelectCell(row, grid.Col()); });
+}
+
+void THDOpt::PictureTip(NMTTDISPINFOW& info) {
+  picture_.Show(picture::ViewOf(grid_));  // labels typed since the last refresh
+  // The field under the mouse as its last move over the picture found it.
+  std::string tip = picture_.Map().Tip(tip_group_);
+  // Win32 controls break lines at CR LF.
+  for (std::size_t at_break = tip.find('\n'); at_break != std::string::npos; at_break = tip.find('\n', at_break + 2))
+    tip.insert(at_break, 1, '\r');
+  tip_text_ = Wide(tip);
+  info.lpszText = tip_text_.data();
 }
 
 INT_PTR THDOpt::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -235,6 +298,19 @@ INT_PTR THDOpt::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_PAINT:
       Paint();
       return TRUE;
+    case WM_PRINTCLIENT:
+      PaintPicture(reinterpret_cast<HDC>(wparam));
+      return TRUE;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+      PictureMouse(message, lparam);
+      return TRUE;
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMHDR*>(lparam);
+      if (header->hwndFrom != tip_ || header->code != TTN_GETDISPINFOW) return FALSE;
+      PictureTip(*reinterpret_cast<NMTTDISPINFOW*>(lparam));
+      return TRUE;
+    }
     case WM_DPICHANGED: {
       Layout(HIWORD(wparam));
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);

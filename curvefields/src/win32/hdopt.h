@@ -10,6 +10,7 @@
 #include <string>
 
 #include "artwork.h"
+#include "curve_picture.h"
 #include "field_grid.h"
 #include "list_grid.h"
 
@@ -48,6 +49,12 @@ class THDOpt {
   template <class Handler>
   void Guarded(Handler handler);
   void Paint();
+  void PaintPicture(HDC dc);
+  RECT PictureRect() const;
+  // The field group under a point of the client area, -1 when none.
+  int GroupAt(LPARAM client_point) const;
+  void PictureMouse(UINT message, LPARAM lparam);
+  void PictureTip(NMTTDISPINFOW& info);
 
   HINSTANCE instance_;
   std::string settings_path_;
@@ -59,7 +66,10 @@ class THDOpt {
   HWND bbUP_ = nullptr;
   HWND bbDown_ = nullptr;
   std::unique_ptr<ListGrid> sgCvData_;
-  Artwork picture_;
+  CurvePicture picture_;
+  HWND tip_ = nullptr;  // the picture's tip: a field's caption and label
+  int tip_group_ = -1;
+  std::wstring tip_text_;
   Artwork ok_glyph_;
   Artwork cancel_glyph_;
   Artwork up_glyph_;

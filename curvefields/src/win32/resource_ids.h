@@ -7,8 +7,7 @@
 #define IDD_CURVEDATAGROUP 101
 
 // The artwork, rendered from the SVG sources at 1x and 2x when the program is built.
-#define IDR_CURVE_1X 200
-#define IDR_CURVE_2X 201
+// 300 on: the picture's layers, two a group, numbered by picture_layers.rc (generated).
 #define IDR_OK_1X 202
 #define IDR_OK_2X 203
 #define IDR_CANCEL_1X 204

@@ -5,11 +5,13 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <gdiplus.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,6 +19,8 @@
 
 #include "artwork.h"
 #include "hdopt.h"
+#include "picture_layers.h"
+#include "../picture_look.h"
 #include "resource_ids.h"
 #include "settings.h"
 
@@ -720,6 +724,229 @@ TEST_F(DialogTest, EmptyFileGivesAnEmptyGridAndStaysEmpty) {
   EXPECT_TRUE(Closed());
   EXPECT_EQ(ReadAll(FilePath()), "");
   EXPECT_TRUE(boxes.empty());
+}
+
+
+// ---- The picture -------------------------------------------------------------------------
+
+// Keys of the drawing, one Off, and one the drawing lacks.
+const std::string kPictureFile =
+    "HEAD|Data field|Label|Show\r\n"
+    "RAD|Radius|R|On\r\n"
+    "TANI|Tangent length in|Ti|Off\r\n"
+    "XYZ|Not in the drawing|X|On\r\n"
+    "SPLO|Spiral length out|So|On\r\n";
+
+using picture_look::Seen;
+
+picture_look::Rgb Rgb(COLORREF c) { return {GetRValue(c), GetGValue(c), GetBValue(c)}; }
+
+// A layer of the picture as the build rendered it at 1x: straight ARGB per pixel.
+struct Layer {
+  int width = 0, height = 0;
+  std::vector<DWORD> argb;
+  BYTE Alpha(int x, int y) const { return static_cast<BYTE>(argb[static_cast<std::size_t>(y * width + x)] >> 24); }
+  COLORREF Colour(int x, int y) const {
+    const DWORD c = argb[static_cast<std::size_t>(y * width + x)];
+    return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+  }
+};
+
+Layer LoadLayer(const wchar_t* id) {
+  Layer layer;
+  for (const PictureLayerResource& resource : kPictureLayers) {
+    if (std::wstring_view(resource.id) != id) continue;
+    std::unique_ptr<Gdiplus::Bitmap> image = PngResource(GetModuleHandleW(nullptr), resource.png_1x);
+    if (!image) break;
+    layer.width = static_cast<int>(image->GetWidth());
+    layer.height = static_cast<int>(image->GetHeight());
+    Gdiplus::Rect all(0, 0, layer.width, layer.height);
+    Gdiplus::BitmapData data{};
+    image->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data);
+    for (int y = 0; y < layer.height; ++y) {
+      const auto* line = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(data.Scan0) + y * data.Stride);
+      layer.argb.insert(layer.argb.end(), line, line + layer.width);
+    }
+    image->UnlockBits(&data);
+  }
+  return layer;
+}
+
+class PictureTest : public DialogTest {
+ protected:
+  // The picture as the dialog paints it, at 96 DPI.
+  std::vector<COLORREF> Shot() {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageW(Dialog(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    GdiFlush();
+    std::vector<COLORREF> shot;
+    const auto* pixels = static_cast<const DWORD*>(bits);
+    for (int i = 0; i < kWidth * kHeight; ++i)
+      shot.push_back(RGB((pixels[i] >> 16) & 0xFF, (pixels[i] >> 8) & 0xFF, pixels[i] & 0xFF));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return shot;
+  }
+
+  const Layer& Ink(const std::wstring& key) {
+    auto found = ink_.find(key);
+    if (found == ink_.end()) found = ink_.emplace(key, LoadLayer((L"field-" + key).c_str())).first;
+    return found->second;
+  }
+
+  // Over the group's solid ink where no road line runs beneath: the selection colour
+  // (current), lighter than drawn (faded) or as drawn (plain).
+  Seen Look(const std::wstring& key, const std::vector<COLORREF>& shot) {
+    if (road_.argb.empty()) road_ = LoadLayer(L"road");
+    const Layer& ink = Ink(key);
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    picture_look::Tally tally;
+    for (int y = 0; y < ink.height; ++y) {
+      for (int x = 0; x < ink.width; ++x) {
+        if (ink.Alpha(x, y) < 250 || picture_look::Lightness(Rgb(road_.Colour(x, y))) < 750) continue;
+        tally.Add(Rgb(shot[static_cast<std::size_t>(y * kWidth + x)]), Rgb(ink.Colour(x, y)), Rgb(highlight));
+      }
+    }
+    return tally.Verdict();
+  }
+
+  void ExpectLooks(const std::vector<std::pair<std::wstring, Seen>>& expected) {
+    const std::vector<COLORREF> shot = Shot();
+    for (const auto& [key, seen] : expected)
+      EXPECT_STREQ(picture_look::Name(Look(key, shot)), picture_look::Name(seen)) << std::string(key.begin(), key.end());
+  }
+
+  // A point on the key's symbol that no other group's ink comes near.
+  POINT OnSymbol(const std::wstring& key, const std::vector<std::wstring>& others) {
+    const Layer& ink = Ink(key);
+    std::vector<POINT> clear;
+    for (int y = 0; y < ink.height; ++y) {
+      for (int x = 0; x < ink.width; ++x) {
+        if (ink.Alpha(x, y) < 250) continue;
+        bool alone = true;
+        for (const std::wstring& other : others) {
+          if (other == key) continue;
+          const Layer& neighbour = Ink(other);
+          for (int dy = -5; dy <= 5 && alone; ++dy)
+            for (int dx = -5; dx <= 5 && alone; ++dx)
+              if (x + dx >= 0 && y + dy >= 0 && x + dx < neighbour.width && y + dy < neighbour.height &&
+                  neighbour.Alpha(x + dx, y + dy) > 0)
+                alone = false;
+        }
+        if (alone) clear.push_back({x, y});
+      }
+    }
+    EXPECT_FALSE(clear.empty()) << "no clear point on " << std::string(key.begin(), key.end());
+    return clear.empty() ? POINT{-1, -1} : clear[clear.size() / 2];
+  }
+
+  void PressPicture(POINT at, UINT down = WM_LBUTTONDOWN) {
+    SendMessageW(Dialog(), down, 0, MAKELPARAM(at.x, at.y));
+    SendMessageW(Dialog(), down + 1, 0, MAKELPARAM(at.x, at.y));
+  }
+
+  static constexpr int kWidth = 517, kHeight = 472;
+  // The drawing's keys that these tests look at, and its neighbours of So.
+  const std::vector<std::wstring> kKeys = {L"RAD", L"TANI", L"SPLO", L"PINT", L"SPLI", L"ARCL"};
+
+ private:
+  std::map<std::wstring, Layer> ink_;
+  Layer road_;
+};
+
+TEST_F(PictureTest, EveryGroupOfTheDrawingIsALayer) {
+  Open(kPictureFile);
+  std::vector<std::string> fields;
+  for (const PictureLayerResource& resource : kPictureLayers) {
+    const Layer layer = LoadLayer(resource.id);
+    EXPECT_EQ(layer.width, kWidth);
+    EXPECT_EQ(layer.height, kHeight);
+    const std::wstring id = resource.id;
+    if (id.rfind(L"field-", 0) == 0) fields.emplace_back(id.begin(), id.end());
+  }
+  EXPECT_EQ(dialog_->Grid().RowCount(), 5);
+  EXPECT_GE(fields.size(), 28u);
+  EXPECT_EQ(fields.front(), "field-SPLI");
+}
+
+TEST_F(PictureTest, HighlightFollowsTheCurrentRowAndFadeTheState) {
+  Open(kPictureFile);
+  ExpectLooks({{L"RAD", Seen::Current}, {L"TANI", Seen::Faded}, {L"SPLO", Seen::Plain}, {L"PINT", Seen::Plain}});
+  Key(VK_DOWN);
+  ExpectLooks({{L"RAD", Seen::Plain}, {L"TANI", Seen::Current}, {L"SPLO", Seen::Plain}});
+  Key(VK_DOWN);  // a key the drawing lacks: nothing lights up
+  ExpectLooks({{L"RAD", Seen::Plain}, {L"TANI", Seen::Faded}, {L"SPLO", Seen::Plain}, {L"PINT", Seen::Plain}});
+  Press(4, 2);
+  Key(VK_SPACE);  // So goes Off
+  Key(VK_UP);
+  ExpectLooks({{L"SPLO", Seen::Faded}, {L"TANI", Seen::Faded}});
+  Key(VK_UP);
+  Key(VK_SPACE);  // Ti goes On
+  Key(VK_UP);
+  ExpectLooks({{L"RAD", Seen::Current}, {L"TANI", Seen::Plain}, {L"SPLO", Seen::Faded}});
+}
+
+TEST_F(PictureTest, HighlightMovesWithItsRow) {
+  Open(kPictureFile);
+  Press(2, 0);
+  Click(Down());
+  ExpectCurrent(3, 0);
+  EXPECT_EQ(Cell(3, 0), L"Tangent length in");
+  ExpectLooks({{L"TANI", Seen::Current}, {L"RAD", Seen::Plain}});
+}
+
+TEST_F(PictureTest, PressOnASymbolMakesItsRowCurrent) {
+  Open(kPictureFile);
+  Press(2, 1);  // Tangent length in, its label
+  PressPicture(OnSymbol(L"SPLO", kKeys));
+  ExpectCurrent(4, 1);
+  EXPECT_TRUE(EditorShown());
+  EXPECT_EQ(EditorText(), L"So");
+  ExpectButtons(true, false);
+  ExpectLooks({{L"SPLO", Seen::Current}, {L"TANI", Seen::Faded}});
+
+  PressPicture(OnSymbol(L"RAD", kKeys));
+  ExpectCurrent(1, 1);
+  ExpectButtons(false, false);
+  EXPECT_EQ(Cell(1, 2), L"On");
+}
+
+TEST_F(PictureTest, PressesThatPickNothing) {
+  Open(kPictureFile);
+  Press(4, 2);
+  PressPicture({480, 300});                    // blank paper
+  PressPicture({50, 460});                     // a road edge
+  PressPicture(OnSymbol(L"PINT", kKeys));      // a symbol whose key the file lacks
+  PressPicture(OnSymbol(L"RAD", kKeys), WM_RBUTTONDOWN);
+  PressPicture(OnSymbol(L"RAD", kKeys), WM_MBUTTONDOWN);
+  ExpectCurrent(4, 2);
+  EXPECT_EQ(Cell(4, 2), L"On");
+  ExpectLooks({{L"SPLO", Seen::Current}, {L"RAD", Seen::Plain}});
+}
+
+TEST_F(PictureTest, TipShowsCaptionAndLabelOfTheFieldUnderTheMouse) {
+  Open(kPictureFile);
+  HWND tip = nullptr;
+  for (HWND window = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr); window;
+       window = FindWindowExW(nullptr, window, TOOLTIPS_CLASSW, nullptr))
+    if (GetWindow(window, GW_OWNER) == Dialog()) tip = window;
+  ASSERT_TRUE(tip);
+  const auto text_at = [&](POINT at) {
+    SendMessageW(Dialog(), WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    NMTTDISPINFOW info{};
+    info.hdr = {tip, 1, TTN_GETDISPINFOW};
+    SendMessageW(Dialog(), WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&info));
+    return std::wstring(info.lpszText ? info.lpszText : L"");
+  };
+  EXPECT_EQ(text_at(OnSymbol(L"SPLO", kKeys)), L"Data field: Spiral length out\r\nLabel: So");
+  EXPECT_EQ(text_at({480, 300}), L"");
+  EXPECT_EQ(text_at(OnSymbol(L"PINT", kKeys)), L"");
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ inline constexpr unsigned box_icon_warning = 0x30;
 inline constexpr int answer_ok = 1;
 inline constexpr int answer_cancel = 2;
 
+// Paths and texts that the functions below take and give are bytes on Linux and UTF-8 on
+// Windows, where the wide-character calls then reach every file whatever its folder's name.
+
 // Full path of the running program's executable file as the system reports it
 // (not argv[0], not the working folder). Empty when it cannot be had.
 std::string program_path();
@@ -24,7 +27,26 @@ std::string program_path();
 // The process's working folder, or nothing when it cannot be read.
 std::optional<std::string> current_folder();
 
-// A modal box with no owner window; returns the answer (answer_ok, answer_cancel).
+// Texts in the user's ANSI code page (command-line words, what a loader for the host holds)
+// and paths as above: on Windows characters the code page lacks become '?'; unchanged on Linux.
+std::string path_from_ansi(std::string_view text);
+std::string ansi_from_path(std::string_view path);
+
+// How a system spells paths, as a value, so that both forms can be tested on one host.
+enum class PathStyle { posix, windows };
+
+// The style of the system the program runs on.
+PathStyle native_path_style();
+
+// The separator the style writes between a folder and a name: '/' or a backslash.
+char preferred_separator(PathStyle style);
+
+// True when the path names one place whatever the working folder: "/..." in the POSIX style;
+// "X:\...", "X:/..." or "\\server\..." (a network path) in the Windows style.
+bool is_absolute(std::string_view path, PathStyle style);
+
+// A modal box with no owner window; returns the answer (answer_ok, answer_cancel). On Windows
+// the texts are shown in the user's code page (MessageBoxA).
 // On Linux it writes "caption: text" to standard error and answers OK.
 int message_box(const std::string& text, const std::string& caption, unsigned style);
 
@@ -52,13 +74,27 @@ struct FileBytes {
   std::string_view view() const { return {data, size}; }
 };
 
-// Reads the whole file in one piece, sized from the file itself. not_read when it cannot be
-// opened or read (a folder included); no_memory when no buffer for it can be had.
+// Reads the whole file in one piece, sized from the file itself; on Windows others may go on
+// reading, writing or replacing it meanwhile. not_read when it cannot be opened or read (a
+// folder included); no_memory when no buffer for it can be had.
 enum class ReadResult { ok, not_read, no_memory };
 ReadResult read_file(const std::string& path, FileBytes& bytes);
 
-// Writes data to a new file beside path and moves it over path only once it is
-// complete and closed, so that a failure leaves any earlier file as it was.
+// Replaces the file at path with data, never losing the earlier bytes, and writes a file that
+// its user may write whenever it can be written:
+// - A file that its user may not write (no write right, the read-only attribute), a folder or
+//   another non-file in its place is refused: not_created, nothing touched.
+// - Otherwise data goes to a hidden file beside it (".<name>.<process id>-<n>.tmp"), which is
+//   synced and renamed over it, so that a reader finds the earlier bytes or the new ones; on
+//   Linux the folder is synced after the rename. On Windows a rename refused while another
+//   replace of the file is in progress is retried for about 1 s.
+// - Where no new file can be made beside it or the rename is refused (a folder that takes no
+//   new file, another process holding the file open, a sticky folder), the file is written in
+//   place: its old bytes are kept first and, should the write fail, written back and the old
+//   length set again (not_written). Only a failure while restoring could leave it damaged.
+// - Leftovers of that name pattern whose process is gone and that have not been touched for a
+//   minute (a run killed before its rename) are removed first; nothing else is.
+// not_created: nothing was written; not_written: a write failed and the earlier file stands.
 enum class WriteResult { ok, not_created, not_written };
 WriteResult replace_file(const std::string& path, std::string_view data);
 

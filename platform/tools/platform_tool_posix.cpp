@@ -1,0 +1,111 @@
+// A test tool beside the programs (never installed), built for each platform:
+//   platform_tool replace TARGET SOURCE
+//       replaces TARGET with the bytes of SOURCE through the OS layer; exit status 0 ok,
+//       1 not created, 2 not written
+//   platform_tool run [--hold FILE] [--share r|rw|rwd] [--release-after-new-file MS] [--times N]
+//                     -- PROGRAM [ARGUMENTS...]
+//       holds FILE open for reading and writing (the sharing matters on Windows only) until the
+//       end, or until MS milliseconds after a new file has appeared beside it (a program's
+//       temporary file, just before its rename); starts PROGRAM N times at once with the
+//       arguments as given, prints each exit status and ends with the first that is not 0, or 0
+// This is the Linux build; platform_tool_win32.cpp is the Windows one.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "entries_beside.h"
+#include "platform/os.h"
+
+extern char** environ;
+
+namespace {
+
+int replace(const char* target, const char* source) {
+  platform::FileBytes bytes;
+  if (platform::read_file(source, bytes) != platform::ReadResult::ok) return 3;
+  switch (platform::replace_file(target, bytes.view())) {
+    case platform::WriteResult::ok: return 0;
+    case platform::WriteResult::not_created: return 1;
+    case platform::WriteResult::not_written: return 2;
+  }
+  return 3;
+}
+
+// Until a program started makes a file beside the held one, for at most 20 s. Here a rename
+// is never refused, so the program may be done before the wait begins: then it ends at once.
+void wait_for_new_entry(const std::filesystem::path& file, std::size_t entries_before,
+                        const std::vector<pid_t>& started) {
+  for (int waited = 0; waited < 20000 && entries_beside(file) <= entries_before; ++waited) {
+    bool running = false;
+    for (pid_t pid : started) {
+      siginfo_t info{};
+      // Looks without reaping: the exit status is read at the end.
+      if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0)
+        running = true;
+    }
+    if (!running) return;
+    ::usleep(1000);
+  }
+}
+
+int run(int argc, char** argv) {
+  const char* hold = nullptr;
+  int times = 1;
+  int release_after = -1;
+  int i = 2;
+  for (; i < argc && std::string(argv[i]) != "--"; i += 2) {
+    if (i + 1 >= argc) return 125;
+    const std::string option = argv[i];
+    if (option == "--hold") hold = argv[i + 1];
+    else if (option == "--times") times = std::atoi(argv[i + 1]);
+    else if (option == "--release-after-new-file") release_after = std::atoi(argv[i + 1]);
+    else if (option != "--share") return 125;
+  }
+  if (i + 1 >= argc || times < 1) return 125;
+  const std::size_t entries_before = hold ? entries_beside(hold) : 0;
+  int held = hold ? ::open(hold, O_RDWR | O_CLOEXEC) : -1;
+  if (hold && held < 0) return 124;
+
+  std::vector<pid_t> started;
+  for (int k = 0; k < times; ++k) {
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv[i + 1], nullptr, nullptr, argv + i + 1, environ) == 0) started.push_back(pid);
+  }
+  if (held >= 0 && release_after >= 0) {
+    wait_for_new_entry(hold, entries_before, started);
+    ::usleep(static_cast<useconds_t>(release_after) * 1000);
+    ::close(held);
+    held = -1;
+  }
+  int first_failure = static_cast<int>(started.size()) == times ? 0 : 126;
+  for (pid_t pid : started) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    std::printf("%d\n", code);
+    if (first_failure == 0) first_failure = code;
+  }
+  if (held >= 0) ::close(held);
+  return first_failure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "replace" && argc == 4) return replace(argv[2], argv[3]);
+  if (command == "run") return run(argc, argv);
+  std::fprintf(stderr,
+               "usage: platform_tool replace TARGET SOURCE\n"
+               "       platform_tool run [--hold FILE] [--share r|rw|rwd] [--release-after-new-file MS] [--times N]\n"
+               "                         -- PROGRAM [ARGUMENTS...]\n");
+  return 125;
+}
