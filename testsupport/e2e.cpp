@@ -323,6 +323,12 @@ Result run_tool(const std::vector<std::string>& words, const std::vector<std::st
   return Started(words, fs::current_path(), environment_with({extra_env}), false).wait();
 }
 
+void end_wine_session(double seconds) {
+  if (!windows_program()) return;
+  run_tool({"timeout", std::to_string(static_cast<int>(seconds)), "wineserver", "--wait"},
+           {"WINEPREFIX=" + wine_prefix().string()});
+}
+
 VirtualScreen::VirtualScreen(int width, int height) {
   // Xvfb picks a free display itself and writes its number once it takes connections.
   int ready[2];

@@ -98,6 +98,11 @@ class Started {
 // runner: xdotool, for instance. extra_env as for run.
 Result run_tool(const std::vector<std::string>& words, const std::vector<std::string>& extra_env = {});
 
+// Waits, at most seconds, until the wine session of the prefix has ended. A program started
+// afterwards begins a session of its own: one started while a headless session lingers
+// joins that session and gets no window on its X server.
+void end_wine_session(double seconds = 30);
+
 // A private X server (Xvfb) for the tests that drive real windows, on a free display,
 // stopped when the object goes.
 class VirtualScreen {

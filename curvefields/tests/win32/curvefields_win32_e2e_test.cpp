@@ -49,6 +49,7 @@ class WindowsDialogE2E : public ::testing::Test {
     fs::create_directories(root / "bin");
     const fs::path exe = root / "bin" / "curvefields.exe";
     fs::copy_file(e2e::program(), exe, fs::copy_options::overwrite_existing);
+    e2e::end_wine_session();
     program_ = std::make_unique<e2e::Started>(exe, std::vector<std::string>{}, scratch_.root() / "elsewhere",
                                               std::vector<std::string>{screen_.display_entry(), "LANG=C.UTF-8"});
   }
