@@ -1,12 +1,17 @@
-// Writes the "DATA.$I$" of a generated road corridor (see corridor.h).
+// Writes the "DATA.$I$" of a generated road corridor (corridor.h) or folded alignment
+// (folded.h).
 //
-// usage: bench_corridor N M seed path [every sample_path]
-//   with every and sample_path, also writes the same polyline with every every-th section.
+// usage: bench_corridor [FAMILY PARAM] N M seed path [every sample_path]
+//   FAMILY PARAM: corridor 0 (the default), zigzag LEG, serpentine ROWS, spiral TURNS,
+//   long ROWS; with every and sample_path, also writes the same polyline with every
+//   every-th section.
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "corridor.h"
+#include <string>
+
+#include "folded.h"
 
 using namespace corridor;
 
@@ -30,16 +35,26 @@ bool write(const char* path, const Alignment& a, const std::vector<Section>& sec
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string family = "corridor";
+  int param = 0;
+  if (argc > 1 && (argv[1][0] < '0' || argv[1][0] > '9')) {
+    if (argc < 3) return 2;
+    family = argv[1];
+    param = std::atoi(argv[2]);
+    argc -= 2;
+    argv += 2;
+  }
   if (argc != 5 && argc != 7) {
-    std::fprintf(stderr, "usage: %s N M seed path [every sample_path]\n", argv[0]);
+    std::fprintf(stderr, "usage: bench_corridor [FAMILY PARAM] N M seed path [every sample_path]\n");
     return 2;
   }
   const int n = std::atoi(argv[1]);
   const int m = std::atoi(argv[2]);
   if (n < 2 || m < 1) return 2;
   std::mt19937_64 rng(std::strtoull(argv[3], nullptr, 10));
-  const Alignment a = make_alignment(n, rng);
-  const std::vector<Section> sections = make_sections(a, m, rng);
+  Alignment a;
+  std::vector<Section> sections;
+  if (!folded::make(family, n, m, param, rng, a, sections)) return 2;
   if (!write(argv[4], a, sections, 1)) return 1;
   if (argc == 7 && !write(argv[6], a, sections, std::atoi(argv[5]))) return 1;
   return 0;

@@ -10,7 +10,8 @@
 #include <string>
 
 #include "corridor.h"
-#include "exchange.h"
+#include "number_scanner.h"
+#include "run.h"
 
 namespace {
 
@@ -53,10 +54,10 @@ BENCHMARK(BM_ScanNumbers)->Unit(benchmark::kMillisecond);
 
 void BM_RunFromBuffer(benchmark::State& state) {
   const std::string& text = reading_input();
-  std::string output;
   for (auto _ : state) {
+    AnswerText output;
     if (run_lineprobe(text, output) != RESULT_OK) state.SkipWithError("the run failed");
-    benchmark::DoNotOptimize(output.data());
+    benchmark::DoNotOptimize(output.view().data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }

@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "exchange.h"
+#include "number_scanner.h"
+#include "run.h"
 
 namespace {
 
@@ -22,11 +23,11 @@ namespace {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  std::string output = "untouched";
+  AnswerText output;
   const int code = run_lineprobe(input, output);
   if (code != RESULT_OK && code != RESULT_MEMORY && code != RESULT_DATA) fail("result code");
   if (code != RESULT_OK) {
-    if (output != "untouched") fail("output changed by a failed run");
+    if (!output.view().empty()) fail("output set by a failed run");
     return 0;
   }
 
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   scan_int(in, m);
   if (n < 1 || m < 1) fail("success with a count below 1");
 
-  const std::string_view out = output;
+  const std::string_view out = output.view();
   if (out.substr(0, 2) != "'(") fail("output does not start with '(");
   if (out.size() < 5 || out.substr(out.size() - 3) != ")\r\n") fail("output does not end with ) CR LF");
   std::string_view body = out.substr(2, out.size() - 5);

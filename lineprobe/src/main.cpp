@@ -2,15 +2,18 @@
 // that it meets and writes the answers to "DATA.$O$", both beside the program.
 
 #include <string>
-#include <string_view>
 
-#include "exchange.h"
+#include "exchange_paths.h"
+#include "file_text.h"
 #include "platform/os.h"
 #include "report_error.h"
+#include "run.h"
 
 int main(int argc, char**) {
   // Any argument ends the run before anything is opened or shown.
-  if (argc != 1) return 1;
+  if (argc != 1) return STATUS_ARGUMENTS;
+  // The search's indexes then take the pages that the reading buffer leaves.
+  platform::reuse_freed_memory();
 
   const std::string program = platform::program_path();
   const std::string input_path = exchange_path(program, INPUT_FILE_NAME);
@@ -18,22 +21,27 @@ int main(int argc, char**) {
 
   int code = RESULT_OK;
   {
-    std::string output;
+    // The run's arrays, backed by huge pages where the system offers them.
+    ArrayHeap heap(platform::prefer_huge_pages);
+    Records records;
     {
-      // The whole file at once, in binary: CR counts as white space anyway.
-      platform::FileBytes input;
-      // Without a program folder there is no file beside the program to open.
-      const platform::ReadResult read = program_directory(program).empty()
-                                            ? platform::ReadResult::not_read
-                                            : platform::read_file(input_path, input);
-      if (read == platform::ReadResult::not_read)
-        report_failure(1, "Input data (file)", "Unable to read file \"" + input_path + "\"");
-      code = read == platform::ReadResult::no_memory ? RESULT_MEMORY : run_lineprobe(input.view(), output);
-    }
+      // Read in binary, a piece at a time: CR counts as white space anyway. Without a
+      // program folder there is no file beside the program to open.
+      FileText input;
+      auto unreadable = [&] {
+        report_failure(STATUS_INPUT_NOT_READ, "Input data (file)", "Unable to read file \"" + input_path + "\"");
+      };
+      if (program_directory(program).empty() || !input.open(input_path)) unreadable();
+      code = read_records(input, heap, records);
+      if (input.read_failed()) unreadable();
+      if (input.out_of_memory()) code = RESULT_MEMORY;
+    }  // the file and its buffer are released as soon as the last record is read
+    AnswerText output;
+    if (code == RESULT_OK) code = answer_records(records, heap, output);
     if (code == RESULT_OK) {
       // Written beside and moved over only when complete: a failure leaves the old file as it was.
-      if (platform::replace_file(output_path, output) != platform::WriteResult::ok)
-        report_failure(3, "Output data (file)", "Unable to write file \"" + output_path + "\"");
+      if (platform::replace_file(output_path, output.view()) != platform::WriteResult::ok)
+        report_failure(STATUS_OUTPUT_NOT_WRITTEN, "Output data (file)", "Unable to write file \"" + output_path + "\"");
     }
   }
   report_error(code, SHOW_AND_EXIT, "Main");

@@ -12,7 +12,12 @@
 #include <vector>
 
 #include "crossing.h"
-#include "exchange.h"
+#include "answer_text.h"
+#include "array_heap.h"
+#include "exchange_paths.h"
+#include "file_text.h"
+#include "number_scanner.h"
+#include "run.h"
 
 namespace {
 
@@ -246,13 +251,46 @@ TEST(ScanAgainstCLibrary, GivesTheCorrectlyRoundedDoubleOfEveryNumberShape) {
 }
 #endif
 
+std::string formatted(const int* answers, std::size_t count) {
+  AnswerText text;
+  EXPECT_TRUE(format_answers(answers, count, text));
+  return std::string(text.view());
+}
+
+// An AnswerText that already holds a line, to show that a failure leaves it as it was.
+const int kEarlierAnswers[] = {9};
+constexpr std::string_view kEarlierLine = "'(9 )\r\n";
+
 TEST(FormatAnswers, WritesTheQuotedListWithCrLf) {
   const int three[] = {0, -1, 4};
-  EXPECT_EQ(format_answers(three, 3), "'(0 -1 4 )\r\n");
-  EXPECT_EQ(format_answers(three, 3).size(), 12u);
+  EXPECT_EQ(formatted(three, 3), "'(0 -1 4 )\r\n");
+  EXPECT_EQ(formatted(three, 3).size(), 12u);
   const int extremes[] = {INT_MIN, INT_MAX};
-  EXPECT_EQ(format_answers(extremes, 2), "'(-2147483648 2147483647 )\r\n");
-  EXPECT_EQ(format_answers(nullptr, 0), "'()\r\n");
+  EXPECT_EQ(formatted(extremes, 2), "'(-2147483648 2147483647 )\r\n");
+  EXPECT_EQ(formatted(nullptr, 0), "'()\r\n");
+}
+
+// No memory for the line is a failure the run reports as such (RESULT_MEMORY), not an
+// exception: the answers are not read and the earlier text stays.
+TEST(FormatAnswers, FailsWithoutMemoryAndKeepsTheText) {
+  for (const std::size_t count : {SIZE_MAX / 12, SIZE_MAX / 16, SIZE_MAX}) {
+    AnswerText text;
+    ASSERT_TRUE(format_answers(kEarlierAnswers, 1, text));
+    EXPECT_FALSE(format_answers(nullptr, count, text)) << count;
+    EXPECT_EQ(text.view(), kEarlierLine);
+  }
+}
+
+// The heap's owner hears of every block before it is written, with its size in bytes.
+TEST(ArrayHeapBlocks, AreAdvisedWhenTakenAndRefusedBelowOne) {
+  static std::vector<std::size_t> advised;
+  advised.clear();
+  ArrayHeap heap([](void*, std::size_t size) { advised.push_back(size); });
+  EXPECT_NE(heap.take<double>(3), nullptr);
+  EXPECT_NE(heap.take<SectionLine>(2), nullptr);
+  EXPECT_EQ(heap.take<int>(0), nullptr);
+  EXPECT_EQ(heap.take<int>(-4), nullptr);
+  EXPECT_EQ(advised, (std::vector<std::size_t>{24, 64}));
 }
 
 struct RunCase {
@@ -303,9 +341,10 @@ const RunCase kRunCases[] = {
 
 TEST_P(Run, GivesCodeAndOutput) {
   const RunCase& c = GetParam();
-  std::string output = "untouched";
+  AnswerText output;
+  ASSERT_TRUE(format_answers(kEarlierAnswers, 1, output));
   EXPECT_EQ(run_lineprobe(c.input, output), c.code);
-  EXPECT_EQ(output, c.code == 0 ? c.output : "untouched");
+  EXPECT_EQ(output.view(), c.code == 0 ? std::string_view(c.output) : kEarlierLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Run, ::testing::ValuesIn(kRunCases),
@@ -316,10 +355,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Run, ::testing::ValuesIn(kRunCases),
 // the machine's memory; a crash or a success would be the fault.
 TEST(RunHugeCounts, FailWithoutTouchingMemory) {
   for (const char* input : {"2147483647\n0 0\n", "2\n0 0\n1 1\n2147483647\n0 0 1 1\n", "99999999999999 1 2"}) {
-    std::string output = "untouched";
+    AnswerText output;
+    ASSERT_TRUE(format_answers(kEarlierAnswers, 1, output));
     const int code = run_lineprobe(input, output);
     EXPECT_TRUE(code == RESULT_MEMORY || code == RESULT_DATA) << input << " gave " << code;
-    EXPECT_EQ(output, "untouched");
+    EXPECT_EQ(output.view(), kEarlierLine);
   }
 }
 
@@ -343,9 +383,59 @@ TEST(RunAgainstSearch, AnswersEachSectionLikeFirstCrossedSegment) {
     expected += std::to_string(first_crossed_segment(xs.data(), ys.data(), 40, x1, y1, x2, y2)) + " ";
   }
   expected += ")\r\n";
-  std::string output;
+  AnswerText output;
   ASSERT_EQ(run_lineprobe(input, output), RESULT_OK);
-  EXPECT_EQ(output, expected);
+  EXPECT_EQ(output.view(), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The file read a piece at a time gives the records the whole text gives, wherever the
+// pieces end: numbers cut by the piece's end, a number longer than a piece, CR LF and
+// runs of blanks across the ends.
+TEST(FileText, ReadsTheRecordsTheWholeTextGives) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> digits(0, 9);
+  std::string text = "150000\r\n";
+  auto number = [&] {
+    std::string s = std::to_string(rng() % 2000000) + "." + std::to_string(rng() % 100000);
+    if (rng() % 7 == 0) s = "-" + s + "e-" + std::to_string(rng() % 4);
+    return s;
+  };
+  for (int i = 0; i < 150000; ++i) text += number() + std::string(1 + rng() % 3, ' ') + number() + "\r\n";
+  // A number longer than a piece: the window must grow to hold it whole.
+  text += "2 0." + std::string(3 << 20, '0') + "1 1 1 1\r\n0 0 3 3\r\n";
+
+  const std::string path = ::testing::TempDir() + "lineprobe_file_text_input";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
+    std::fclose(f);
+  }
+  ArrayHeap from_file_heap, from_text_heap;
+  Records from_file, from_text;
+  FileText file;
+  ASSERT_TRUE(file.open(path));
+  ASSERT_EQ(read_records(file, from_file_heap, from_file), RESULT_OK);
+  EXPECT_FALSE(file.read_failed());
+  TextWindow whole(text.data(), text.data() + text.size());
+  ASSERT_EQ(read_records(whole, from_text_heap, from_text), RESULT_OK);
+  std::remove(path.c_str());
+
+  ASSERT_EQ(from_file.n, 150000);
+  ASSERT_EQ(from_file.m, 2);
+  EXPECT_EQ(std::memcmp(from_file.xs, from_text.xs, sizeof(double) * 150000), 0);
+  EXPECT_EQ(std::memcmp(from_file.ys, from_text.ys, sizeof(double) * 150000), 0);
+  EXPECT_EQ(std::memcmp(from_file.sections, from_text.sections, sizeof(SectionLine) * 2), 0);
+  EXPECT_EQ(from_file.sections[0].y1, 1.0);  // the long number was read whole, to its end
+}
+
+TEST(FileText, CannotOpenAFolder) {
+  FileText folder;
+  EXPECT_FALSE(folder.open(::testing::TempDir()));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <ostream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "crossing.h"
+#include "folded.h"
 #include "search.h"
 #include "search_filter.h"
 
@@ -136,8 +138,81 @@ Input near_collinear_input(Rng& rng, double scale) {
   return in;
 }
 
+// The benchmark's folded alignments, small, moved to a grid of eighths so that
+// planted sections lie exactly on lines through vertices: a zig-zag of nearly antiparallel
+// legs, a serpentine of rows joined by half circles, and a spiral. Where the sections' lines
+// cross many legs far from the section, only exact classification may decide, and the
+// planted cases are what a search that prunes by distance must still find.
+double eighth(double v) { return std::round(v * 8) / 8; }
+
+Input folded_input(Rng& rng, int shape) {
+  Input in;
+  const int n = uniform_int(rng, 40, 1500);
+  const corridor::Alignment a = shape == 0   ? folded::zigzag(n, uniform_int(rng, 5, 60))
+                                : shape == 1 ? folded::serpentine(n, uniform_int(rng, 2, 30))
+                                             : folded::spiral(n, uniform_int(rng, 1, 6));
+  for (int i = 0; i < n; ++i) {
+    in.xs.push_back(eighth(a.xs[i] - corridor::X0));
+    in.ys.push_back(eighth(a.ys[i] - corridor::Y0));
+  }
+  // A few repeated vertices, the zero-length segments that touch any line through them.
+  for (int k = uniform_int(rng, 0, 3); k > 0; --k) {
+    const int a = uniform_int(rng, 0, static_cast<int>(in.xs.size()) - 1);
+    in.xs.insert(in.xs.begin() + a, in.xs[a]);
+    in.ys.insert(in.ys.begin() + a, in.ys[a]);
+  }
+  const int size = static_cast<int>(in.xs.size());
+  double x0 = in.xs[0], x1 = x0, y0 = in.ys[0], y1 = y0;
+  for (int i = 0; i < size; ++i) {
+    x0 = std::min(x0, in.xs[i]), x1 = std::max(x1, in.xs[i]);
+    y0 = std::min(y0, in.ys[i]), y1 = std::max(y1, in.ys[i]);
+  }
+  for (int k = 0; k < 30; ++k) {
+    const int a = uniform_int(rng, 0, size - 2);
+    const double dx = in.xs[a + 1] - in.xs[a], dy = in.ys[a + 1] - in.ys[a];
+    const int plant = uniform_int(rng, 0, 5);
+    if (plant == 0) {
+      // On segment a's line, far beyond it: every other leg in between is crossed by the
+      // line only, and segment a (or an earlier one on the same line) touches.
+      const double t = uniform_int(rng, 20, 400) * (chance(rng, 0.5) ? 1 : -1);
+      const double len = uniform_int(rng, 1, 30);
+      in.sections.push_back({in.xs[a] + t * dx, in.ys[a] + t * dy, in.xs[a] + (t + len) * dx,
+                             in.ys[a] + (t + len) * dy});
+    } else if (plant == 1) {
+      // Through vertex a from far away, not reaching it: only a zero-length segment there,
+      // or a segment along the same line, can touch.
+      const double wx = uniform_int(rng, -9, 9), wy = uniform_int(rng, -9, 9);
+      const double t = uniform_int(rng, 10, 200);
+      in.sections.push_back({in.xs[a] + t * wx, in.ys[a] + t * wy, in.xs[a] + (t + 3) * wx, in.ys[a] + (t + 3) * wy});
+    } else if (plant == 2) {
+      // Nearly on segment a's line far away: one unit in the last place off it.
+      const double t = uniform_int(rng, 20, 400);
+      const double qx = in.xs[a] + t * dx, qy = in.ys[a] + t * dy;
+      in.sections.push_back({std::nextafter(qx, chance(rng, 0.5) ? 1e300 : -1e300), qy, qx + 5 * dx, qy + 5 * dy});
+    } else if (plant == 3) {
+      // Perpendicular at segment a, short or long enough to cross many legs.
+      const double h = chance(rng, 0.7) ? uniform_real(rng, 0.5, 10) : uniform_real(rng, 10, 200);
+      const double len = std::hypot(dx, dy) + 1e-300;
+      in.sections.push_back({in.xs[a] - h * dy / len, in.ys[a] + h * dx / len, in.xs[a] + h * dy / len,
+                             in.ys[a] - h * dx / len});
+    } else if (plant == 4) {
+      // A zero-length section on the line of segment a, far from it.
+      const double t = uniform_int(rng, -300, 300);
+      in.sections.push_back({in.xs[a] + t * dx, in.ys[a] + t * dy, in.xs[a] + t * dx, in.ys[a] + t * dy});
+    } else {
+      in.sections.push_back({uniform_real(rng, x0, x1), uniform_real(rng, y0, y1), uniform_real(rng, x0, x1),
+                             uniform_real(rng, y0, y1)});
+    }
+  }
+  add_sections(in, rng, 10, [&](double& px, double& py) {
+    px = eighth(uniform_real(rng, x0, x1));
+    py = eighth(uniform_real(rng, y0, y1));
+  });
+  return in;
+}
+
 enum class Kind { Grid, GridTiny, GridSubnormal, GridHuge, GridOffset, Corridor, CorridorTiny,
-                  CorridorHuge, CorridorSurvey, NearCollinear, NearCollinearTiny };
+                  CorridorHuge, CorridorSurvey, NearCollinear, NearCollinearTiny, ZigZag, Serpentine, Spiral };
 
 Input make_input(Kind kind, Rng& rng) {
   switch (kind) {
@@ -158,6 +233,9 @@ Input make_input(Kind kind, Rng& rng) {
     case Kind::NearCollinear: return near_collinear_input(rng, 1);
     // Orientation values far below the smallest subnormal, products just above it.
     case Kind::NearCollinearTiny: return near_collinear_input(rng, std::ldexp(1, -uniform_int(rng, 535, 545)));
+    case Kind::ZigZag: return folded_input(rng, 0);
+    case Kind::Serpentine: return folded_input(rng, 1);
+    case Kind::Spiral: return folded_input(rng, 2);
   }
   return {};
 }
@@ -165,7 +243,7 @@ Input make_input(Kind kind, Rng& rng) {
 const char* kind_name(Kind kind) {
   static const char* const names[] = {"Grid", "GridTiny", "GridSubnormal", "GridHuge", "GridOffset",
                                       "Corridor", "CorridorTiny", "CorridorHuge", "CorridorSurvey",
-                                      "NearCollinear", "NearCollinearTiny"};
+                                      "NearCollinear", "NearCollinearTiny", "ZigZag", "Serpentine", "Spiral"};
   return names[static_cast<int>(kind)];
 }
 
@@ -187,18 +265,23 @@ void for_each_input(Kind kind, std::uint64_t stream, Check check) {
   }
 }
 
+// Each way of the search on its own (the adaptive one mostly walks in vertex order on
+// inputs this small), against the exhaustive answers.
 TEST_P(SearchDiff, IndexedSearchGivesTheExhaustiveAnswers) {
   for_each_input(GetParam(), 1000003u, [](int seed, const Input& in, Rng&, int& failures) {
     const int n = static_cast<int>(in.xs.size());
-    std::vector<int> answers(in.sections.size(), -7);
-    answer_sections(in.xs.data(), in.ys.data(), n, in.sections.data(), in.sections.size(), answers.data());
-    for (std::size_t k = 0; k < in.sections.size(); ++k) {
-      const SectionLine& s = in.sections[k];
-      const int expected = first_crossed_segment(in.xs.data(), in.ys.data(), n, s.x1, s.y1, s.x2, s.y2);
-      if (answers[k] != expected) {
-        ADD_FAILURE() << "seed " << seed << " n " << n << " section " << k << ": got " << answers[k]
-                      << ", exhaustive " << expected;
-        ++failures;
+    for (const SearchWay way : {SearchWay::adaptive, SearchWay::vertex_order, SearchWay::by_place}) {
+      std::vector<int> answers(in.sections.size(), -7);
+      answer_sections_by(way, in.xs.data(), in.ys.data(), n, in.sections.data(), in.sections.size(),
+                         answers.data());
+      for (std::size_t k = 0; k < in.sections.size(); ++k) {
+        const SectionLine& s = in.sections[k];
+        const int expected = first_crossed_segment(in.xs.data(), in.ys.data(), n, s.x1, s.y1, s.x2, s.y2);
+        if (answers[k] != expected) {
+          ADD_FAILURE() << "way " << static_cast<int>(way) << " seed " << seed << " n " << n << " section " << k
+                        << ": got " << answers[k] << ", exhaustive " << expected;
+          ++failures;
+        }
       }
     }
   });
@@ -240,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(Generators, SearchDiff,
                          testing::Values(Kind::Grid, Kind::GridTiny, Kind::GridSubnormal, Kind::GridHuge,
                                          Kind::GridOffset, Kind::Corridor, Kind::CorridorTiny,
                                          Kind::CorridorHuge, Kind::CorridorSurvey, Kind::NearCollinear,
-                                         Kind::NearCollinearTiny),
+                                         Kind::NearCollinearTiny, Kind::ZigZag, Kind::Serpentine, Kind::Spiral),
                          [](const testing::TestParamInfo<Kind>& info) { return std::string(kind_name(info.param)); });
 
 // Hand-made cases where the first segment in vertex order must win although a later one

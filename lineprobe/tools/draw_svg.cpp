@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "exchange.h"
+#include "number_scanner.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -81,6 +82,13 @@ void prefer_huge_pages(void* data, std::size_t size) {
   if (stop > start) ::madvise(reinterpret_cast<void*>(start), stop - start, MADV_HUGEPAGE);
 }
 
+void reuse_freed_memory() {
+  // Large blocks from the heap rather than mapped on their own (which free unmaps), and no
+  // trimming of the heap's top when they are freed.
+  ::mallopt(M_MMAP_MAX, 0);
+  ::mallopt(M_TRIM_THRESHOLD, INT_MAX);
+}
+
 ReadResult read_file(const std::string& path, FileBytes& bytes) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ReadResult::not_read;
@@ -96,6 +104,29 @@ ReadResult read_file(const std::string& path, FileBytes& bytes) {
   }
   ::close(fd);
   return result;
+}
+
+InputFile::~InputFile() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+bool InputFile::open(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
+long long InputFile::read(char* into, std::size_t room) {
+  ssize_t n;
+  do n = ::read(static_cast<int>(handle_), into, room);
+  while (n < 0 && errno == EINTR);
+  return static_cast<long long>(n);
 }
 
 namespace {

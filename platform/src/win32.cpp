@@ -90,6 +90,8 @@ std::string upper_ansi(std::string text) {
 
 void prefer_huge_pages(void*, std::size_t) {}
 
+void reuse_freed_memory() {}
+
 ReadResult read_file(const std::string& path, FileBytes& bytes) {
   // Others may go on reading, appending to or replacing the file meanwhile: we only read it.
   HANDLE file = CreateFileW(wide_path(path).c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
@@ -106,6 +108,26 @@ ReadResult read_file(const std::string& path, FileBytes& bytes) {
   }
   CloseHandle(file);
   return result;
+}
+
+InputFile::~InputFile() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+bool InputFile::open(const std::string& path) {
+  HANDLE file = CreateFileW(wide_path(path).c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  return true;
+}
+
+long long InputFile::read(char* into, std::size_t room) {
+  DWORD done = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(handle_), into, room > 0x40000000 ? 0x40000000 : static_cast<DWORD>(room),
+                &done, nullptr))
+    return -1;
+  return static_cast<long long>(done);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // One header, one implementation per platform (src/posix.cpp, src/win32.cpp),
 // chosen by the build.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,12 @@ std::string upper_ansi(std::string text);
 // it does not fault in one small page at a time. Touches no memory; a no-op elsewhere.
 void prefer_huge_pages(void* data, std::size_t size);
 
+// From here on, memory that the program frees stays with it for its later allocations
+// instead of going back to the system, so that blocks taken after a large one was freed
+// reuse its pages rather than fault in new ones. A no-op where the C library has no such
+// setting.
+void reuse_freed_memory();
+
 // The bytes of a whole file, in a heap buffer that can fail without an exception.
 struct FileBytes {
   char* data = nullptr;
@@ -79,6 +86,23 @@ struct FileBytes {
 // folder included); no_memory when no buffer for it can be had.
 enum class ReadResult { ok, not_read, no_memory };
 ReadResult read_file(const std::string& path, FileBytes& bytes);
+
+// A file read from its start in pieces, so that reading a large file needs no buffer of its
+// size. Closed when the object ends.
+class InputFile {
+ public:
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+  // False when the file cannot be opened for reading (a folder included).
+  bool open(const std::string& path);
+  // Reads up to room bytes into into: the count read, 0 at the end of the file, -1 on an error.
+  long long read(char* into, std::size_t room);
+
+ private:
+  std::intptr_t handle_ = -1;
+};
 
 // Replaces the file at path with data, never losing the earlier bytes, and writes a file that
 // its user may write whenever it can be written:

@@ -1,6 +1,4 @@
-#include "exchange.h"
-
-#include "platform/os.h"
+#include "number_scanner.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,23 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <memory>
-#include <new>
 #include <system_error>
-
-#include "search.h"
-
-std::string program_directory(std::string_view program_path) {
-  const std::size_t last = program_path.find_last_of("\\/");
-  if (last == std::string_view::npos) return {};
-  return std::string(program_path.substr(0, last + 1));
-}
-
-std::string exchange_path(std::string_view program_path, std::string_view file_name) {
-  std::string path = program_directory(program_path);
-  path += file_name;
-  return path;
-}
 
 namespace {
 
@@ -127,7 +109,8 @@ inline const char* scan_short_number(const char* p, const char* end, double& mag
   return p;
 }
 
-// "%d" from p; returns where reading stops, sets ok when a number was converted.
+}  // namespace
+
 const char* scan_int_at(const char* p, const char* end, int& value, bool& ok) {
   p = skip_space(p, end);
   const bool negative = take_sign(p, end);
@@ -142,10 +125,10 @@ const char* scan_int_at(const char* p, const char* end, int& value, bool& ok) {
   return p;
 }
 
-// "%lf" from p in one pass: the grammar is checked while up to 19 significant digits are
-// gathered. When they fit 53 bits and the power of ten is exact (|e| <= 22), one
-// multiplication or division in double is the correctly rounded result (Clinger); every
-// other number goes to from_chars, which is correctly rounded for all.
+// One pass: the grammar is checked while up to 19 significant digits are gathered. When
+// they fit 53 bits and the power of ten is exact (|e| <= 22), one multiplication or
+// division in double is the correctly rounded result (Clinger); every other number goes
+// to from_chars, which is correctly rounded for all.
 const char* scan_double_at(const char* p, const char* end, double& value, bool& ok) {
   p = skip_space(p, end);
   const bool negative = take_sign(p, end);
@@ -235,8 +218,6 @@ const char* scan_double_at(const char* p, const char* end, double& value, bool& 
   return p;
 }
 
-}  // namespace
-
 bool scan_int(InputCursor& in, int& value) {
   const char* const begin = in.text.data();
   bool ok = false;
@@ -249,73 +230,4 @@ bool scan_double(InputCursor& in, double& value) {
   bool ok = false;
   in.pos = static_cast<std::size_t>(scan_double_at(begin + in.pos, begin + in.text.size(), value, ok) - begin);
   return ok;
-}
-
-std::string format_answers(const int* answers, std::size_t count) {
-  std::string line = "'(";
-  // Room for the longest answers at once: the text is never copied while it grows, and
-  // pages that the answers do not reach are never touched.
-  line.reserve(2 + count * 12 + 3);
-  char digits[16];
-  for (std::size_t k = 0; k < count; ++k) {
-    const auto result = std::to_chars(digits, digits + sizeof digits, answers[k]);
-    line.append(digits, result.ptr);
-    line += ' ';
-  }
-  line += ")\r\n";
-  return line;
-}
-
-namespace {
-
-// Arrays are taken at full size without touching their memory: a huge count costs address
-// space only until the records fill it. No count below 1 gives an array.
-template <typename T>
-std::unique_ptr<T[]> take_array(int count) {
-  if (count <= 0) return nullptr;
-  const std::size_t size = static_cast<std::size_t>(count);
-  std::unique_ptr<T[]> array(new (std::nothrow) T[size]);
-  if (array) platform::prefer_huge_pages(array.get(), size * sizeof(T));
-  return array;
-}
-
-}  // namespace
-
-int run_lineprobe(std::string_view input, std::string& output) {
-  // Numbers go straight into the arrays; the place in the text stays in a local.
-  const char* p = input.data();
-  const char* const end = p + input.size();
-  bool ok = false;
-
-  int n = 0;  // a count that cannot be read stays 0
-  p = scan_int_at(p, end, n, ok);
-  std::unique_ptr<double[]> xs = take_array<double>(n);
-  std::unique_ptr<double[]> ys = take_array<double>(n);
-  if (!xs || !ys) return RESULT_MEMORY;
-  for (int i = 0; i < n; ++i) {
-    p = scan_double_at(p, end, xs[i], ok);
-    if (!ok) return RESULT_DATA;
-    p = scan_double_at(p, end, ys[i], ok);
-    if (!ok) return RESULT_DATA;
-  }
-
-  int m = 0;
-  p = scan_int_at(p, end, m, ok);
-  std::unique_ptr<SectionLine[]> sections = take_array<SectionLine>(m);
-  if (!sections) return RESULT_MEMORY;
-  for (int k = 0; k < m; ++k) {
-    SectionLine& s = sections[k];
-    for (double* field : {&s.x1, &s.y1, &s.x2, &s.y2}) {
-      p = scan_double_at(p, end, *field, ok);
-      if (!ok) return RESULT_DATA;
-    }
-  }
-  // Anything after the last record is not read.
-
-  std::unique_ptr<int[]> answers = take_array<int>(m);
-  if (!answers) return RESULT_MEMORY;
-  std::fill(answers.get(), answers.get() + m, -1);
-  answer_sections(xs.get(), ys.get(), n, sections.get(), static_cast<std::size_t>(m), answers.get());
-  output = format_answers(answers.get(), static_cast<std::size_t>(m));
-  return RESULT_OK;
 }

@@ -1,0 +1,29 @@
+#include "answer_text.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+AnswerText::~AnswerText() { std::free(data_); }
+
+bool format_answers(const int* answers, std::size_t count, AnswerText& text) {
+  // Room for the longest answers at once ("-2147483648 "): the line is never copied while
+  // it grows, and pages that the answers do not reach are never touched.
+  constexpr std::size_t widest = 12;
+  if (count > (SIZE_MAX - 5) / widest) return false;
+  char* const line = static_cast<char*>(std::malloc(2 + count * widest + 3));
+  if (line == nullptr) return false;
+  char* p = line;
+  *p++ = '\'';
+  *p++ = '(';
+  for (std::size_t k = 0; k < count; ++k) {
+    p = std::to_chars(p, p + widest, answers[k]).ptr;
+    *p++ = ' ';
+  }
+  std::memcpy(p, ")\r\n", 3);
+  std::free(text.data_);
+  text.data_ = line;
+  text.size_ = static_cast<std::size_t>(p + 3 - line);
+  return true;
+}

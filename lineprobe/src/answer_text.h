@@ -1,0 +1,26 @@
+#pragma once
+// The line of "DATA.$O$", held in a block that is taken without exceptions, so that running
+// out of memory while writing the answers ends the run like any other memory failure.
+
+#include <cstddef>
+#include <string_view>
+
+class AnswerText {
+ public:
+  AnswerText() = default;
+  AnswerText(const AnswerText&) = delete;
+  AnswerText& operator=(const AnswerText&) = delete;
+  ~AnswerText();
+
+  std::string_view view() const { return {data_, size_}; }
+
+ private:
+  friend bool format_answers(const int* answers, std::size_t count, AnswerText& text);
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// Sets text to "'(", each of the count answers with "%d ", ")" and CR LF (CR LF on every
+// platform, since the add-on reads the file on Windows). Returns false, leaving text as it
+// was, when no block for the line can be had.
+bool format_answers(const int* answers, std::size_t count, AnswerText& text);

@@ -1,0 +1,34 @@
+#pragma once
+// The blocks that hold one run's arrays. Whoever owns the heap owns the blocks: each array
+// is taken once, at full size, without touching its memory (a huge count costs address
+// space only until the records fill it), and all of them are released when the heap ends.
+
+#include <cstddef>
+
+class ArrayHeap {
+ public:
+  // Told of each block as soon as it is taken, before anything is written to it: the
+  // owner's advice to the system about the block (huge pages, for instance).
+  using Advice = void (*)(void* data, std::size_t size);
+
+  explicit ArrayHeap(Advice advise = nullptr) : advise_(advise) {}
+  ArrayHeap(const ArrayHeap&) = delete;
+  ArrayHeap& operator=(const ArrayHeap&) = delete;
+  ~ArrayHeap();
+
+  // An array of count elements, uninitialised; nullptr when count is below 1 or there is
+  // no memory for it.
+  template <typename T>
+  T* take(int count) {
+    return static_cast<T*>(take_bytes(count, sizeof(T)));
+  }
+
+ private:
+  void* take_bytes(int count, std::size_t element_size);
+
+  // A run takes five arrays.
+  static constexpr int MAX_BLOCKS = 8;
+  void* blocks_[MAX_BLOCKS] = {};
+  int used_ = 0;
+  Advice advise_;
+};

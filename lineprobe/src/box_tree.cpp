@@ -1,0 +1,82 @@
+#include "box_tree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+void cover(BoxNode& into, const BoxNode& b) {
+  into.x0 = std::min(into.x0, b.x0);
+  into.y0 = std::min(into.y0, b.y0);
+  into.x1 = std::max(into.x1, b.x1);
+  into.y1 = std::max(into.y1, b.y1);
+  into.first_segment = std::min(into.first_segment, b.first_segment);
+}
+
+// Orders nodes [begin, end) of the level for packing: into vertical slices by the boxes'
+// centres in x, each slice by centre in y, so that every FANOUT in a row lie close.
+void tile(BoxNode* level, int count, int fanout) {
+  auto cx = [](const BoxNode& a) { return a.x0 * 0.5 + a.x1 * 0.5; };
+  auto cy = [](const BoxNode& a) { return a.y0 * 0.5 + a.y1 * 0.5; };
+  std::sort(level, level + count, [&](const BoxNode& a, const BoxNode& b) { return cx(a) < cx(b); });
+  const int parents = (count + fanout - 1) / fanout;
+  const int slices = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(parents))));
+  const int per_slice = ((parents + slices - 1) / slices) * fanout;
+  for (int s = 0; s < count; s += per_slice) {
+    std::sort(level + s, level + std::min(count, s + per_slice),
+              [&](const BoxNode& a, const BoxNode& b) { return cy(a) < cy(b); });
+  }
+}
+
+}  // namespace
+
+BoxTree::BoxTree(const double* xs, const double* ys, int n) {
+  const int segments = n - 1;
+  if (segments <= 0) return;
+  const int leaves = (segments + LEAF_SEGMENTS - 1) / LEAF_SEGMENTS;
+  // Every level has at most a FANOUT-th of the one below, rounded up.
+  long long total = 0;
+  for (long long level = leaves; ; level = (level + FANOUT - 1) / FANOUT) {
+    total += level;
+    if (level == 1) break;
+  }
+  nodes_ = static_cast<BoxNode*>(std::malloc(sizeof(BoxNode) * static_cast<std::size_t>(total)));
+  if (nodes_ == nullptr) return;
+
+  for (int i = 0; i < leaves; ++i) {
+    BoxNode& nd = nodes_[i];
+    const int first = i * LEAF_SEGMENTS;
+    const int last = std::min(segments, first + LEAF_SEGMENTS);
+    nd = BoxNode{xs[first], ys[first], xs[first], ys[first], first, last, first, true};
+    for (int v = first + 1; v <= last; ++v) {
+      nd.x0 = std::min(nd.x0, xs[v]);
+      nd.x1 = std::max(nd.x1, xs[v]);
+      nd.y0 = std::min(nd.y0, ys[v]);
+      nd.y1 = std::max(nd.y1, ys[v]);
+    }
+  }
+  int level_begin = 0, level_count = leaves;
+  while (level_count > 1) {
+    tile(nodes_ + level_begin, level_count, FANOUT);
+    const int parent_begin = level_begin + level_count;
+    int parents = 0;
+    for (int c = 0; c < level_count; c += FANOUT, ++parents) {
+      BoxNode& p = nodes_[parent_begin + parents];
+      p = nodes_[level_begin + c];
+      p.begin = level_begin + c;
+      p.end = level_begin + std::min(level_count, c + FANOUT);
+      p.leaf = false;
+      for (int k = p.begin + 1; k < p.end; ++k) cover(p, nodes_[k]);
+      // Children by their lowest segment: a search that visits them in order finds the
+      // lowest hit early and skips whatever lies only above it.
+      std::sort(nodes_ + p.begin, nodes_ + p.end,
+                [](const BoxNode& a, const BoxNode& b) { return a.first_segment < b.first_segment; });
+    }
+    level_begin = parent_begin;
+    level_count = parents;
+  }
+  root_ = level_begin;
+}
+
+BoxTree::~BoxTree() { std::free(nodes_); }

@@ -1,0 +1,125 @@
+#pragma once
+// The polyline's segments ordered by length class and direction, to find at once the few
+// segments that lie nearly parallel to a section line, wherever they are. The search needs
+// them because pruning by distance is certified for every other segment only (search.cpp
+// holds the argument); zero-length segments, which have no direction, are listed apart.
+
+#include <cmath>
+#include <cstdint>
+
+class DirectionIndex {
+ public:
+  DirectionIndex(const double* xs, const double* ys, int n);
+  ~DirectionIndex();
+  DirectionIndex(const DirectionIndex&) = delete;
+  DirectionIndex& operator=(const DirectionIndex&) = delete;
+
+  // False when memory for the index could not be had.
+  bool ready() const { return ready_; }
+
+  // A lower bound of the length of every segment that is not of zero length.
+  double shortest() const { return std::ldexp(1.0, lowest_exponent_); }
+
+  // Calls visit(l) for every zero-length segment l and for every segment whose direction
+  // d (either sense) satisfies |sin angle(d, e)| <= spread * (1/L + 1/|e|), where L is a
+  // lower bound of |d|, for the section direction e = (ex, ey), not zero. A segment may be
+  // visited although it lies outside that bound (the bound is widened for rounding), never
+  // left out when inside it. e_length_bound is at most |e|. Order of the visits: none.
+  template <class Visit>
+  void for_each_candidate(double ex, double ey, double e_length_bound, double spread, Visit visit) const;
+
+ private:
+  // An entry: class (5 bits) | direction key (28 bits) | segment index (31 bits). Only the
+  // class and the key's upper 17 bits are sorted (two radix passes of 11 bits); a look-up
+  // goes to the bucket of its class and upper 13 key bits through a table, finds the 17
+  // bits by binary search inside it, and filters the lower ones as it goes, so that a
+  // coarse step only costs a few more entries read, never a segment more classified.
+  static constexpr int KEY_BITS = 28;
+  static constexpr int FINE_BITS = 11;  // not sorted
+  static constexpr int INDEX_BITS = 31;
+  static constexpr int CLASS_BITS = 5;
+  static constexpr int CLASSES = 1 << CLASS_BITS;
+  static constexpr int SORTED_SHIFT = INDEX_BITS + FINE_BITS;
+  static constexpr int CLASS_SHIFT = INDEX_BITS + KEY_BITS;
+  static constexpr std::uint64_t INDEX_MASK = (std::uint64_t{1} << INDEX_BITS) - 1;
+  static constexpr std::uint64_t KEY_MASK = (std::uint64_t{1} << KEY_BITS) - 1;
+  static constexpr int BUCKET_SHIFT = CLASS_SHIFT + CLASS_BITS - 18;  // class and 13 key bits
+  static constexpr int BUCKETS = 1 << 18;
+  // key in [0, 2]; a key that rounded up to 2 joins the last step, next to the wrap.
+  static std::uint64_t key_of(double key) {
+    const std::uint64_t q = static_cast<std::uint64_t>(key * (1 << (KEY_BITS - 1)));
+    return q < KEY_MASK ? q : KEY_MASK;
+  }
+  // The direction of (dx, dy) as a number in [0, 2) that grows with its angle in [0, pi),
+  // either sense of the direction giving the same number.
+  static double direction_key(double dx, double dy) {
+    if (dy < 0 || (dy == 0 && dx < 0)) dx = -dx, dy = -dy;
+    return 1 - dx / (std::fabs(dx) + dy);
+  }
+  int class_size(int cls) const {
+    constexpr int per_class = BUCKETS / CLASSES;
+    return bucket_begin_[(cls + 1) * per_class] - bucket_begin_[cls * per_class];
+  }
+  template <class Visit>
+  void visit_keys(int cls, std::uint64_t lo, std::uint64_t hi, Visit& visit) const;
+
+  std::uint64_t* entries_ = nullptr;  // sorted
+  int* bucket_begin_ = nullptr;       // BUCKETS + 1: the first entry of each bucket
+  int* zero_length_ = nullptr;
+  int zero_count_ = 0;
+  int lowest_exponent_ = 0;  // class c holds |d|inf in [2^(lowest+c), 2^(lowest+c+1)); the last, all above
+  bool ready_ = false;
+};
+
+template <class Visit>
+void DirectionIndex::visit_keys(int cls, std::uint64_t lo, std::uint64_t hi, Visit& visit) const {
+  const std::uint64_t c = static_cast<std::uint64_t>(cls) << CLASS_SHIFT;
+  const std::uint64_t first = c | (lo << INDEX_BITS);
+  const std::uint64_t last_step = (c | (hi << INDEX_BITS)) >> SORTED_SHIFT;
+  // The first entry whose sorted bits reach those of first, inside first's bucket.
+  const std::uint64_t bucket = first >> BUCKET_SHIFT;
+  int a = bucket_begin_[bucket], b = bucket_begin_[bucket + 1];
+  while (a < b) {
+    const int mid = a + (b - a) / 2;
+    if ((entries_[mid] >> SORTED_SHIFT) < (first >> SORTED_SHIFT)) a = mid + 1;
+    else b = mid;
+  }
+  const int end = bucket_begin_[(cls + 1) * (BUCKETS / CLASSES)];
+  for (; a < end && (entries_[a] >> SORTED_SHIFT) <= last_step; ++a) {
+    const std::uint64_t key = (entries_[a] >> INDEX_BITS) & KEY_MASK;
+    if (key >= lo && key <= hi) visit(static_cast<int>(entries_[a] & INDEX_MASK));
+  }
+}
+
+template <class Visit>
+void DirectionIndex::for_each_candidate(double ex, double ey, double e_length_bound, double spread,
+                                        Visit visit) const {
+  for (int k = 0; k < zero_count_; ++k) visit(zero_length_[k]);
+  if (ey < 0 || (ey == 0 && ex < 0)) ex = -ex, ey = -ey;
+  const double theta = std::atan2(ey, ex);  // in [0, pi]
+  constexpr double pi = 3.14159265358979323846;
+  constexpr std::uint64_t all = KEY_MASK;
+  for (int cls = 0; cls < CLASSES; ++cls) {
+    if (class_size(cls) == 0) continue;
+    const double s = spread * (std::ldexp(1.0, -(lowest_exponent_ + cls)) + 1 / e_length_bound);
+    // asin(s) <= s * pi / 2; twice that, and 1e-8 for the rounding of the directions, of
+    // atan2, sin, cos and of the keys, each near 1e-15 (the keys grow at least half as
+    // fast as the angle).
+    const double alpha = pi * s + 1e-8;
+    if (!(alpha < pi / 2)) {  // also for NaN
+      visit_keys(cls, 0, all, visit);
+      continue;
+    }
+    const double lo = theta - alpha, hi = theta + alpha;
+    auto key_at = [](double angle) { return key_of(direction_key(std::cos(angle), std::sin(angle))); };
+    if (lo < 0) {
+      visit_keys(cls, key_at(lo + pi), all, visit);
+      visit_keys(cls, 0, key_at(hi), visit);
+    } else if (hi >= pi) {
+      visit_keys(cls, key_at(lo), all, visit);
+      visit_keys(cls, 0, key_at(hi - pi), visit);
+    } else {
+      visit_keys(cls, key_at(lo), key_at(hi), visit);
+    }
+  }
+}

@@ -1,0 +1,51 @@
+#include "file_text.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+// The white space that separates numbers (formatted input's, in the C locale).
+bool is_space(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') < 5; }
+}  // namespace
+
+FileText::~FileText() { std::free(buffer_); }
+
+bool FileText::more() {
+  if (at_end_) return false;
+  const std::size_t unread_window = static_cast<std::size_t>(end - p);
+  std::size_t kept = static_cast<std::size_t>(filled_ - p);
+  if (buffer_ != nullptr) std::memmove(buffer_, p, kept);
+  for (;;) {
+    if (kept == capacity_) {
+      // Only a number longer than the buffer (or the first piece) gets here.
+      const std::size_t grown = capacity_ == 0 ? PIECE : capacity_ * 2;
+      char* const larger = static_cast<char*>(std::realloc(buffer_, grown));
+      if (larger == nullptr) {
+        out_of_memory_ = at_end_ = true;
+        break;
+      }
+      buffer_ = larger;
+      capacity_ = grown;
+    }
+    const long long n = file_.read(buffer_ + kept, capacity_ - kept);
+    if (n <= 0) {
+      read_failed_ = n < 0;
+      at_end_ = true;
+      break;
+    }
+    const std::size_t before = kept;
+    kept += static_cast<std::size_t>(n);
+    // The window ends after the last white space, so no number is cut in two.
+    std::size_t cut = kept;
+    while (cut > before && !is_space(buffer_[cut - 1])) --cut;
+    if (cut > before) {
+      p = buffer_;
+      end = buffer_ + cut;
+      filled_ = buffer_ + kept;
+      return true;
+    }
+  }
+  p = buffer_;
+  end = filled_ = buffer_ + kept;
+  return !out_of_memory_ && kept > unread_window;
+}
