@@ -13,15 +13,17 @@ build: bootstrap
 	cmake --preset release
 	cmake --build --preset release
 
-# lineprobe.exe and mnlwriter.exe (mingw-w64, static, GUI subsystem) and the add-on zip.
+# curvefields.exe, lineprobe.exe and mnlwriter.exe (mingw-w64, static, GUI subsystem) and
+# the add-on zip.
 windows: bootstrap
 	cmake --preset windows
 	cmake --build --preset windows
 	tools/package-windows $(WINDOWS)
 
 # Every suite: unit, widget and end-to-end on Linux, the end-to-end tables again against
-# the Windows programs under wine.
+# the Windows programs under wine, and the Windows dialog's own tests under wine.
 test: bootstrap windows
+	cmake --build --preset windows --target curvefields_win32_test
 	cmake --preset release
 	cmake --build --preset release
 	ctest --preset release

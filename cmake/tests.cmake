@@ -1,21 +1,28 @@
 # One way to register tests, for every program:
 #
-#   add_program_tests(<program> <test target> [KIND gtest|e2e|qt|replay] [NATIVE_ONLY]
-#                     [INPUTS file_or_folder ...] [ENVIRONMENT var=value ...])
+#   add_program_tests(<program> <test target> [KIND gtest|e2e|qt|wine|replay]
+#                     [NATIVE_ONLY | WINDOWS_ONLY] [INPUTS file_or_folder ...]
+#                     [ENVIRONMENT var=value ...])
 #
 # Every CTest name starts with the program's name ("lineprobe.", "curvefields.", ...).
 #   gtest  GoogleTest cases, each its own CTest entry (the default).
 #   e2e    GoogleTest cases that start the built program in a scratch folder (E2E_PROGRAM);
 #          the same table runs again against the program's .exe under wine, prefixed
 #          "wine.<program>.", when WINDOWS_PROGRAMS_DIR names the cross-built programs
-#          (not with NATIVE_ONLY).
+#          (not with NATIVE_ONLY; with WINDOWS_ONLY, only under wine).
 #   qt     a Qt Test executable, one CTest entry, on Qt's offscreen platform.
+#   wine   a GoogleTest program cross-built beside the Windows programs (<test target>.exe
+#          in WINDOWS_PROGRAMS_DIR), one CTest entry "wine.<program>.<test target>", run
+#          under wine on a desktop of its own with wine's null display driver: its windows
+#          exist without an X server, and a message box waits until the test answers it.
+#          (The prefix keeps the X11 driver, under which the other suites' boxes fail at
+#          once when no X server is there.)
 #   replay a fuzz target's entry point with the replay driver (fuzz/), one CTest entry that
 #          feeds it every file of INPUTS.
 set(WINDOWS_PROGRAMS_DIR "" CACHE PATH "Folder holding the cross-built .exe files to test under wine")
 
 function(add_program_tests program target)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "NATIVE_ONLY" "KIND" "INPUTS;ENVIRONMENT")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "NATIVE_ONLY;WINDOWS_ONLY" "KIND" "INPUTS;ENVIRONMENT")
   if(NOT arg_KIND)
     set(arg_KIND gtest)
   endif()
@@ -31,9 +38,11 @@ function(add_program_tests program target)
     gtest_discover_tests(${target} TEST_PREFIX "${program}."
       PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
   elseif(arg_KIND STREQUAL "e2e")
-    add_dependencies(${target} ${program})
-    gtest_discover_tests(${target} TEST_PREFIX "${program}."
-      PROPERTIES ENVIRONMENT "E2E_PROGRAM=$<TARGET_FILE:${program}>;${arg_ENVIRONMENT}")
+    if(NOT arg_WINDOWS_ONLY)
+      add_dependencies(${target} ${program})
+      gtest_discover_tests(${target} TEST_PREFIX "${program}."
+        PROPERTIES ENVIRONMENT "E2E_PROGRAM=$<TARGET_FILE:${program}>;${arg_ENVIRONMENT}")
+    endif()
     if(WINDOWS_PROGRAMS_DIR AND NOT arg_NATIVE_ONLY)
       gtest_discover_tests(${target} TEST_PREFIX "wine.${program}."
         PROPERTIES
@@ -41,6 +50,21 @@ function(add_program_tests program target)
           FIXTURES_REQUIRED wineprefix
           RESOURCE_LOCK wine
           LABELS wine)
+    endif()
+  elseif(arg_KIND STREQUAL "wine")
+    if(WINDOWS_PROGRAMS_DIR)
+      add_test(NAME wine.${program}.${target}
+        COMMAND wine explorer /desktop=${program}-tests,1024x768,null ${WINDOWS_PROGRAMS_DIR}/${target}.exe)
+      # wine's explorer does not pass the test program's exit status on: GoogleTest's summary
+      # decides.
+      set_tests_properties(wine.${program}.${target} PROPERTIES
+        ENVIRONMENT "WINEPREFIX=${WINDOWS_PROGRAMS_DIR}/../wineprefix;DISPLAY=;WINEDEBUG=-all;LANG=C.UTF-8;${arg_ENVIRONMENT}"
+        PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ test"
+        FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]"
+        FIXTURES_REQUIRED wineprefix
+        RESOURCE_LOCK wine
+        LABELS wine
+        TIMEOUT 300)
     endif()
   else()
     message(FATAL_ERROR "add_program_tests: unknown KIND ${arg_KIND}")

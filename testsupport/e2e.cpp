@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -47,8 +49,23 @@ std::vector<std::string> wine_environment() {
   return {"WINEDEBUG=-all,+relay", "DISPLAY=", "WINEPREFIX=" + wine_prefix().string()};
 }
 
+// A code point as UTF-8.
+void append_utf8(std::string& out, unsigned c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xc0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3f));
+  } else {
+    out += static_cast<char>(0xe0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3f));
+    out += static_cast<char>(0x80 | (c & 0x3f));
+  }
+}
+
 // A quoted string of the relay trace at p ('"' already passed), with its escapes undone.
-std::string relay_string(const std::string& line, std::size_t& p) {
+// Wide strings (L"...") write other characters as \XXXX; they come back as UTF-8.
+std::string relay_string(const std::string& line, std::size_t& p, bool wide) {
   std::string out;
   while (p < line.size() && line[p] != '"') {
     char c = line[p++];
@@ -57,9 +74,13 @@ std::string relay_string(const std::string& line, std::size_t& p) {
       if (c == 'n') c = '\n';
       else if (c == 'r') c = '\r';
       else if (c == 't') c = '\t';
-      else if (c == 'x' && p + 1 < line.size()) {
+      else if (c == 'x' && !wide && p + 1 < line.size()) {
         c = static_cast<char>(std::stoi(line.substr(p, 2), nullptr, 16));
         p += 2;
+      } else if (wide && std::isxdigit(static_cast<unsigned char>(c)) && p + 2 < line.size()) {
+        append_utf8(out, static_cast<unsigned>(std::stoul(line.substr(p - 1, 4), nullptr, 16)));
+        p += 3;
+        continue;
       }
     }
     out += c;
@@ -69,20 +90,25 @@ std::string relay_string(const std::string& line, std::size_t& p) {
 }
 
 // "Call user32.MessageBoxA(00000000,00c939d0 "text",14002a030 "caption",00000030) ret=..."
+// or the same of MessageBoxW with L"text" and L"caption".
 std::vector<Box> relay_boxes(const std::string& errors) {
   std::vector<Box> boxes;
   std::istringstream lines(errors);
-  const std::string call = "Call user32.MessageBoxA(";
   for (std::string line; std::getline(lines, line);) {
-    std::size_t p = line.find(call);
+    bool wide = false;
+    std::size_t p = line.find("Call user32.MessageBoxA(");
+    if (p == std::string::npos) {
+      p = line.find("Call user32.MessageBoxW(");
+      wide = true;
+    }
     if (p == std::string::npos) continue;
     Box box;
     p = line.find('"', p);
     if (p == std::string::npos) continue;
-    box.text = relay_string(line, ++p);
+    box.text = relay_string(line, ++p, wide);
     p = line.find('"', p);
     if (p == std::string::npos) continue;
-    box.caption = relay_string(line, ++p);
+    box.caption = relay_string(line, ++p, wide);
     p = line.find(',', p);
     if (p == std::string::npos) continue;
     box.style = static_cast<unsigned>(std::stoul(line.substr(p + 1), nullptr, 16));
@@ -182,34 +208,38 @@ void write_file(const fs::path& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-Result run(const fs::path& exe, const std::vector<std::string>& args, const fs::path& cwd,
-           const std::vector<std::string>& extra_env) {
-  std::vector<std::string> words = runner_words();
-  words.push_back(exe.string());
-  words.insert(words.end(), args.begin(), args.end());
+namespace {
+
+// The environment of this process with entries added; later entries win.
+std::vector<std::string> environment_with(const std::vector<std::vector<std::string>>& additions) {
+  std::vector<std::string> env_store;
+  for (char** e = environ; *e; ++e) env_store.emplace_back(*e);
+  for (const auto& entries : additions) {
+    for (const auto& entry : entries) {
+      const std::string name = entry.substr(0, entry.find('=') + 1);
+      std::erase_if(env_store, [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
+      env_store.push_back(entry);
+    }
+  }
+  return env_store;
+}
+
+}  // namespace
+
+Started::Started(std::vector<std::string> words, const fs::path& cwd, const std::vector<std::string>& env,
+                 bool program_under_test)
+    : program_under_test_(program_under_test) {
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-
-  // Later entries win: the environment, then wine's settings, then the caller's.
-  std::vector<std::string> env_store;
-  auto put = [&env_store](const std::string& entry) {
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    std::erase_if(env_store, [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
-    env_store.push_back(entry);
-  };
-  for (char** e = environ; *e; ++e) env_store.emplace_back(*e);
-  for (const auto& e : wine_environment()) put(e);
-  for (const auto& e : extra_env) put(e);
+  std::vector<std::string> env_store = env;
   std::vector<char*> envp;
   for (auto& e : env_store) envp.push_back(e.data());
   envp.push_back(nullptr);
 
   // Output goes to files, not pipes, so that a chatty runner can never block the child.
-  char out_name[] = "/tmp/e2e-outXXXXXX";
-  char err_name[] = "/tmp/e2e-errXXXXXX";
-  int out_fd = ::mkstemp(out_name);
-  int err_fd = ::mkstemp(err_name);
+  int out_fd = ::mkstemp(out_name_);
+  int err_fd = ::mkstemp(err_name_);
   if (out_fd < 0 || err_fd < 0) throw std::runtime_error("cannot make output files");
 
   // Change folder around the spawn (each test binary starts one process at a time).
@@ -221,30 +251,116 @@ Result run(const fs::path& exe, const std::vector<std::string>& args, const fs::
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
   posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
-
-  pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  int rc = ::posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   fs::current_path(here);
   ::close(out_fd);
   ::close(err_fd);
+  if (rc != 0) {
+    pid_ = -1;
+    ::unlink(out_name_);
+    ::unlink(err_name_);
+    throw std::runtime_error("cannot start " + words.front());
+  }
+}
 
+Started::Started(const fs::path& exe, const std::vector<std::string>& args, const fs::path& cwd,
+                 const std::vector<std::string>& extra_env)
+    : Started(
+          [&] {
+            std::vector<std::string> words = runner_words();
+            words.push_back(exe.string());
+            words.insert(words.end(), args.begin(), args.end());
+            return words;
+          }(),
+          cwd, environment_with({wine_environment(), extra_env}), true) {}
+
+Started::~Started() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    ::unlink(out_name_);
+    ::unlink(err_name_);
+  }
+}
+
+Result Started::wait(double seconds) {
   Result result;
-  if (rc == 0) {
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    result.output = read_file(out_name);
-    result.errors = read_file(err_name);
-    if (windows_program()) {
-      result.boxes = relay_boxes(result.errors);
-      result.errors.clear();  // the trace, not the program's own words
+  if (pid_ <= 0) return result;
+  int wstatus = 0;
+  bool ended = false;
+  if (seconds < 0) {
+    ended = ::waitpid(pid_, &wstatus, 0) == pid_;
+  } else {
+    for (double waited = 0; !ended && waited < seconds; waited += 0.05) {
+      ended = ::waitpid(pid_, &wstatus, WNOHANG) == pid_;
+      if (!ended) ::usleep(50000);
     }
   }
-  ::unlink(out_name);
-  ::unlink(err_name);
-  if (rc != 0) throw std::runtime_error("cannot start " + words.front());
+  if (!ended) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  pid_ = -1;
+  result.status = ended && WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  result.output = read_file(out_name_);
+  result.errors = read_file(err_name_);
+  ::unlink(out_name_);
+  ::unlink(err_name_);
+  if (program_under_test_ && windows_program()) {
+    result.boxes = relay_boxes(result.errors);
+    result.errors.clear();  // the trace, not the program's own words
+  }
   return result;
+}
+
+Result run(const fs::path& exe, const std::vector<std::string>& args, const fs::path& cwd,
+           const std::vector<std::string>& extra_env) {
+  return Started(exe, args, cwd, extra_env).wait();
+}
+
+Result run_tool(const std::vector<std::string>& words, const std::vector<std::string>& extra_env) {
+  return Started(words, fs::current_path(), environment_with({extra_env}), false).wait();
+}
+
+void end_wine_session(double seconds) {
+  if (!windows_program()) return;
+  run_tool({"timeout", std::to_string(static_cast<int>(seconds)), "wineserver", "--wait"},
+           {"WINEPREFIX=" + wine_prefix().string()});
+}
+
+VirtualScreen::VirtualScreen(int width, int height) {
+  // Xvfb picks a free display itself and writes its number once it takes connections.
+  int ready[2];
+  if (::pipe(ready) != 0) throw std::runtime_error("cannot make a pipe");
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  std::vector<std::string> words = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen,
+                                    "-nolisten", "tcp"};
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclose(&actions, ready[0]);
+  const int rc = ::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ready[1]);
+  std::string number;
+  char c = 0;
+  while (rc == 0 && ::read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(ready[0]);
+  if (rc != 0 || number.empty()) {
+    if (rc == 0) ::kill(pid_, SIGKILL);
+    throw std::runtime_error("cannot start Xvfb");
+  }
+  display_ = ":" + number;
+}
+
+VirtualScreen::~VirtualScreen() {
+  ::kill(pid_, SIGTERM);
+  ::waitpid(pid_, nullptr, 0);
 }
 
 }  // namespace e2e

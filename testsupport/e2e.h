@@ -69,6 +69,57 @@ class Scratch {
 Result run(const fs::path& exe, const std::vector<std::string>& args, const fs::path& cwd,
            const std::vector<std::string>& extra_env = {});
 
+// A program under test started without waiting for it, so that a test can drive its windows
+// meanwhile: as run, but ended by wait(), or killed when the object goes.
+class Started {
+ public:
+  Started(const fs::path& exe, const std::vector<std::string>& args, const fs::path& cwd,
+          const std::vector<std::string>& extra_env = {});
+  ~Started();
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+
+  // Waits for the end (at most seconds, unless negative); a program still running then is
+  // killed and gives status -1.
+  Result wait(double seconds = -1);
+
+ private:
+  friend Result run_tool(const std::vector<std::string>&, const std::vector<std::string>&);
+  Started(std::vector<std::string> words, const fs::path& cwd, const std::vector<std::string>& env,
+          bool program_under_test);
+
+  int pid_ = -1;
+  bool program_under_test_ = false;
+  char out_name_[20] = "/tmp/e2e-outXXXXXX";
+  char err_name_[20] = "/tmp/e2e-errXXXXXX";
+};
+
+// Runs a tool of this host (words[0] found on PATH) in the working folder, never under a
+// runner: xdotool, for instance. extra_env as for run.
+Result run_tool(const std::vector<std::string>& words, const std::vector<std::string>& extra_env = {});
+
+// Waits, at most seconds, until the wine session of the prefix has ended. A program started
+// afterwards begins a session of its own: one started while a headless session lingers
+// joins that session and gets no window on its X server.
+void end_wine_session(double seconds = 30);
+
+// A private X server (Xvfb) for the tests that drive real windows, on a free display,
+// stopped when the object goes.
+class VirtualScreen {
+ public:
+  VirtualScreen(int width, int height);
+  ~VirtualScreen();
+  VirtualScreen(const VirtualScreen&) = delete;
+  VirtualScreen& operator=(const VirtualScreen&) = delete;
+
+  // The environment entry that puts a program on this screen.
+  std::string display_entry() const { return "DISPLAY=" + display_; }
+
+ private:
+  int pid_ = -1;
+  std::string display_;
+};
+
 // As run, but as a user without rights of its own: "nobody" (through setpriv) when the tests
 // run as root, whom permission bits do not bind; otherwise this user. Native programs only:
 // throws for a program that needs a runner.

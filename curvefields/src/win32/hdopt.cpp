@@ -68,9 +68,12 @@ void THDOpt::Create(HWND window) {
   bbUP_ = MakeButton(CurveDataGroup_, IDC_BBUP);
   bbDown_ = MakeButton(CurveDataGroup_, IDC_BBDOWN);
 
-  const HICON app = LoadIconW(instance_, MAKEINTRESOURCEW(IDI_APP));
-  SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(app));
-  SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(app));
+  const UINT dpi = GetDpiForWindow(window_);
+  for (const auto& [which, metric] : {std::pair{ICON_BIG, SM_CXICON}, std::pair{ICON_SMALL, SM_CXSMICON}}) {
+    const int size = GetSystemMetricsForDpi(metric, dpi);
+    const auto icon = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON, size, size, LR_SHARED));
+    SendMessageW(window_, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
+  }
 
   // One tool over the whole picture; its text is asked for when it shows (PictureTip).
   tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
@@ -86,7 +89,7 @@ void THDOpt::Create(HWND window) {
   // A width makes the tip take line breaks: caption and label each on a line.
   SendMessageW(tip_, TTM_SETMAXTIPWIDTH, 0, 800);
 
-  Layout(GetDpiForWindow(window_));
+  Layout(dpi);
   Refresh();
   FormCreate();
   Refresh();

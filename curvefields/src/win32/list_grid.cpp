@@ -226,13 +226,8 @@ void ListGrid::SetEditorText(const std::wstring& text, bool select_all) {
 RECT ListGrid::CellRect(int row, int col) const {
   RECT rect{};
   if (row < 1 || col < 0 || col >= columns_) return rect;
-  ListView_GetSubItemRect(list_, row - 1, col, LVIR_BOUNDS, &rect);
-  // Column 0's bounds are the whole row; its own part ends where column 1 begins.
-  if (col == 0 && columns_ > 1) {
-    RECT next{};
-    ListView_GetSubItemRect(list_, row - 1, 1, LVIR_BOUNDS, &next);
-    rect.right = next.left;
-  }
+  // Column 0's bounds are the whole row; its label part is the cell.
+  ListView_GetSubItemRect(list_, row - 1, col, col == 0 ? LVIR_LABEL : LVIR_BOUNDS, &rect);
   return rect;
 }
 

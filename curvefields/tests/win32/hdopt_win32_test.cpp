@@ -280,6 +280,14 @@ TEST_F(DialogTest, LayoutFollowsTheDesignAtEveryScale) {
     }
     EXPECT_EQ(RectIn(Header(), List()).bottom - RectIn(Header(), List()).top, scaled(18));
   }
+  // Larger than the screen at twice the density: the title bar stays on the work area.
+  dialog_->Show();
+  RECT frame{};
+  GetWindowRect(Dialog(), &frame);
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  ASSERT_GT(frame.bottom - frame.top, work.bottom - work.top);
+  EXPECT_EQ(frame.top, work.top);
 
   EXPECT_TRUE(ListView_GetExtendedListViewStyle(List()) & LVS_EX_GRIDLINES);
   EXPECT_FALSE(ListView_GetExtendedListViewStyle(List()) & (LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP));
@@ -539,6 +547,39 @@ TEST_F(DialogTest, EditorStandsOnColumnOneOnly) {
   Type(L"ab");
   EXPECT_EQ(Cell(3, 2), L"On");
   EXPECT_EQ(Cell(2, 1), L"LQ");
+}
+
+// Every change reaches the cell at once; that must not reset the text under the cursor.
+TEST_F(DialogTest, EditingInsideALabelKeepsTheCursor) {
+  Open(kSix);
+  Press(3, 1);
+  Type(L"abcd");
+  SendMessageW(Editor(), EM_SETSEL, 1, 1);
+  Type(L"XY");
+  EXPECT_EQ(EditorText(), L"aXYbcd");
+  DWORD start = 0, end = 0;
+  SendMessageW(Editor(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 3u);
+  EXPECT_EQ(end, 3u);
+  Key(VK_RIGHT);
+  Deliver(WM_CHAR, L'\b');
+  Deliver(WM_CHAR, L'\b');
+  EXPECT_EQ(EditorText(), L"aXcd");
+  EXPECT_EQ(Cell(3, 1), L"aXcd");
+}
+
+// Keys move the view with the current cell, as far as the last row.
+TEST_F(DialogTest, KeysScrollTheCurrentCellIntoView) {
+  Open(kSix);
+  for (int i = 0; i < 4; ++i) Key(VK_DOWN);
+  ExpectCurrent(5, 0);
+  RECT client{};
+  GetClientRect(List(), &client);
+  RECT row{};
+  ListView_GetItemRect(List(), 4, &row, LVIR_BOUNDS);
+  EXPECT_GE(row.top, RectIn(Header(), List()).bottom);
+  EXPECT_LE(row.bottom, client.bottom);
+  EXPECT_EQ(Cell(5, 0), L"Deflection");
 }
 
 TEST_F(DialogTest, TabLeavesTheGridAndEnterPressesOnlyAFocusedButton) {
