@@ -71,8 +71,12 @@ void CheckState(const FieldGrid& grid, const std::vector<std::string>& keys) {
   if (grid.EditorShown() && !grid.Editing()) fail("editor shown while not editing");
   if (grid.UpEnabled() && !(cur.row >= 3 && cur.row < rows)) fail("Up enabled on a row that cannot move up");
   if (grid.DownEnabled() && !(cur.row >= 2 && cur.row + 1 < rows)) fail("Down enabled on a row that cannot move down");
+}
 
-  // Every cell and the border around them; outside, nothing but an empty answer.
+// Every cell and the border around them; outside, nothing but an empty answer. Once per
+// input: it costs a decode of every cell.
+void CheckCells(const FieldGrid& grid) {
+  const int rows = grid.RowCount();
   for (int r = -1; r <= rows; ++r) {
     for (int c = -1; c <= FieldGrid::kColumns; ++c) {
       const bool inside = r >= 0 && r < rows && c >= 0 && c < FieldGrid::kColumns;
@@ -175,5 +179,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     CheckState(grid, keys);
   }
+  CheckCells(grid);
   return 0;
 }
