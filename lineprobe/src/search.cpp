@@ -65,11 +65,14 @@ namespace {
 
 constexpr double U = 0x1p-53;
 
-// A walk in vertex order may open this many boxes before the search by place takes over
-// for that section; once a quarter of the sections (and at least FOLDED_SECTIONS) needed
-// it, the alignment folds and the search by place answers every section from then on.
+// A walk in vertex order may open this many boxes before the search by place answers that
+// section instead. Once FOLDED_SECTIONS sections were asked, the alignment counts as folded
+// when a quarter of them overran or their walks opened FOLDED_MEAN boxes each on average
+// (a road that does not fold needs a few dozen), and the search by place answers every
+// section from then on.
 constexpr int ORDER_BUDGET = 256;
 constexpr int FOLDED_SECTIONS = 64;
+constexpr int FOLDED_MEAN = 96;
 
 class Search {
  public:
@@ -89,12 +92,18 @@ class Search {
     if (x1 == x2 && y1 == y2) return first_crossed_segment(xs_, ys_, n_, x1, y1, x2, y2);
     ++sections_;
     if (order_ != nullptr) {
-      const int hit = order_->first_hit(x1, y1, x2, y2, way_ == SearchWay::vertex_order ? INT_MAX : ORDER_BUDGET);
-      if (hit != VertexTree::OVER_BUDGET) return hit;
-      ++over_budget_;
-      if (over_budget_ < FOLDED_SECTIONS || over_budget_ * 4 < sections_)
-        return order_->first_hit(x1, y1, x2, y2, INT_MAX);
-      drop_vertex_tree();
+      const int allowed = way_ == SearchWay::vertex_order ? INT_MAX : ORDER_BUDGET;
+      int left = allowed;
+      const int hit = order_->first_hit(x1, y1, x2, y2, left);
+      opened_ += allowed - left;
+      const bool over = hit == VertexTree::OVER_BUDGET;
+      over_budget_ += over;
+      if (way_ == SearchWay::adaptive && sections_ >= FOLDED_SECTIONS &&
+          (over_budget_ * 4 >= sections_ || opened_ >= FOLDED_MEAN * sections_))
+        drop_vertex_tree();
+      // A section that overran is answered by place: finishing its walk would open a box
+      // per fold, far more than building the place-packed tree once.
+      if (!over) return hit;
     }
     if (place_ == nullptr) {
       place_ = new (std::nothrow) BoxTree(xs_, ys_, n_);
@@ -180,6 +189,7 @@ class Search {
   BoxTree* place_ = nullptr;
   long long sections_ = 0;
   long long over_budget_ = 0;
+  long long opened_ = 0;  // boxes opened by the walks in vertex order
   double shortest_ = 1;  // set with place_
   // Built when a section first needs it: runs where no box is ever skipped for its
   // distance alone never pay for it.
