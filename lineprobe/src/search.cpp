@@ -155,12 +155,12 @@ class Search {
     while (top > 0) {
       const BoxNode& nd = tree.node(stack[--top]);
       if (nd.first_segment >= best) continue;
-      const bool one_side = box_side(f, nd.x0, nd.y0, nd.x1, nd.y1) != 0;
-      if (one_side) continue;
+      // The four comparisons first: they are far cheaper than the side test.
       if (nd.x0 - qx1 >= margin || qx0 - nd.x1 >= margin || nd.y0 - qy1 >= margin || qy0 - nd.y1 >= margin) {
         skipped_by_distance = true;
         continue;
       }
+      if (box_side(f, nd.x0, nd.y0, nd.x1, nd.y1) != 0) continue;
       if (!nd.leaf) {
         for (int c = nd.end - 1; c >= nd.begin; --c) stack[top++] = c;
         continue;
