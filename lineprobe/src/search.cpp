@@ -65,11 +65,11 @@ namespace {
 
 constexpr double U = 0x1p-53;
 
-// A walk in vertex order may open this many boxes before the search by place answers that
-// section instead. Once FOLDED_SECTIONS sections were asked, the alignment counts as folded
-// when a quarter of them overran or their walks opened FOLDED_MEAN boxes each on average
-// (a road that does not fold needs a few dozen), and the search by place answers every
-// section from then on.
+// A walk in vertex order may open this many boxes before it is finished without a budget.
+// Once FOLDED_SECTIONS sections were asked, the alignment counts as folded when a quarter
+// of them overran or their walks opened FOLDED_MEAN boxes each on average (a road that
+// does not fold needs a few dozen), and the search by place answers every section from
+// then on.
 constexpr int ORDER_BUDGET = 256;
 constexpr int FOLDED_SECTIONS = 64;
 constexpr int FOLDED_MEAN = 96;
@@ -99,11 +99,15 @@ class Search {
       const bool over = hit == VertexTree::OVER_BUDGET;
       over_budget_ += over;
       if (way_ == SearchWay::adaptive && sections_ >= FOLDED_SECTIONS &&
-          (over_budget_ * 4 >= sections_ || opened_ >= FOLDED_MEAN * sections_))
+          (over_budget_ * 4 >= sections_ || opened_ >= FOLDED_MEAN * sections_)) {
         drop_vertex_tree();
-      // A section that overran is answered by place: finishing its walk would open a box
-      // per fold, far more than building the place-packed tree once.
-      if (!over) return hit;
+        if (!over) return hit;
+      } else {
+        if (!over) return hit;
+        // A few overruns do not pay for building the indexes by place.
+        int unbounded = INT_MAX;
+        return order_->first_hit(x1, y1, x2, y2, unbounded);
+      }
     }
     if (place_ == nullptr) {
       place_ = new (std::nothrow) BoxTree(xs_, ys_, n_);
