@@ -58,8 +58,9 @@
 // spread handed to the index is 4 (4u R^2 + 2^-1060) / margin, about twice
 // C = 2 (2.01u R^2 + t) / margin even after its own roundings; an overflow makes it
 // infinite or NaN, and then every segment is a candidate. A wider near region means more
-// boxes to open, a narrower one more candidates: the margin is a quarter of E unless R is
-// so large (a long alignment) that candidates would be many.
+// boxes to open, a narrower one more candidates: the margin is E / 64 unless R is
+// so large (a long alignment) that candidates would be many. Narrow, because on folded
+// alignments the candidates stay few and a box far off costs four comparisons only.
 
 namespace {
 
@@ -144,7 +145,7 @@ class Search {
     const double r = std::max(reach(x1, y1), reach(x2, y2));
     const double error = 4 * (4 * U * r * r + 0x1p-1060);
     const double wanted = error * (1 / shortest_ + 2 / e_max) * 0x1p20;
-    const double margin = wanted > e_max / 4 ? wanted : e_max / 4;  // also for NaN
+    const double margin = wanted > e_max / 64 ? wanted : e_max / 64;  // also for NaN
     const double spread = std::isfinite(margin) ? error / margin : INFINITY;
 
     // Every other segment near the section, by the boxes. The candidates are only needed
