@@ -58,18 +58,22 @@
 // spread handed to the index is 4 (4u R^2 + 2^-1060) / margin, about twice
 // C = 2 (2.01u R^2 + t) / margin even after its own roundings; an overflow makes it
 // infinite or NaN, and then every segment is a candidate. A wider near region means more
-// boxes to open, a narrower one more candidates: the margin is a quarter of E unless R is
-// so large (a long alignment) that candidates would be many.
+// boxes to open, a narrower one more candidates: the margin is E / 64 unless R is
+// so large (a long alignment) that candidates would be many. Narrow, because on folded
+// alignments the candidates stay few and a box far off costs four comparisons only.
 
 namespace {
 
 constexpr double U = 0x1p-53;
 
-// A walk in vertex order may open this many boxes before the search by place takes over
-// for that section; once a quarter of the sections (and at least FOLDED_SECTIONS) needed
-// it, the alignment folds and the search by place answers every section from then on.
+// A walk in vertex order may open this many boxes before it is finished without a budget.
+// Once FOLDED_SECTIONS sections were asked, the alignment counts as folded when a quarter
+// of them overran or their walks opened FOLDED_MEAN boxes each on average (a road that
+// does not fold needs a few dozen), and the search by place answers every section from
+// then on.
 constexpr int ORDER_BUDGET = 256;
 constexpr int FOLDED_SECTIONS = 64;
+constexpr int FOLDED_MEAN = 96;
 
 class Search {
  public:
@@ -89,12 +93,22 @@ class Search {
     if (x1 == x2 && y1 == y2) return first_crossed_segment(xs_, ys_, n_, x1, y1, x2, y2);
     ++sections_;
     if (order_ != nullptr) {
-      const int hit = order_->first_hit(x1, y1, x2, y2, way_ == SearchWay::vertex_order ? INT_MAX : ORDER_BUDGET);
-      if (hit != VertexTree::OVER_BUDGET) return hit;
-      ++over_budget_;
-      if (over_budget_ < FOLDED_SECTIONS || over_budget_ * 4 < sections_)
-        return order_->first_hit(x1, y1, x2, y2, INT_MAX);
-      drop_vertex_tree();
+      const int allowed = way_ == SearchWay::vertex_order ? INT_MAX : ORDER_BUDGET;
+      int left = allowed;
+      const int hit = order_->first_hit(x1, y1, x2, y2, left);
+      opened_ += allowed - left;
+      const bool over = hit == VertexTree::OVER_BUDGET;
+      over_budget_ += over;
+      if (way_ == SearchWay::adaptive && sections_ >= FOLDED_SECTIONS &&
+          (over_budget_ * 4 >= sections_ || opened_ >= FOLDED_MEAN * sections_)) {
+        drop_vertex_tree();
+        if (!over) return hit;
+      } else {
+        if (!over) return hit;
+        // A few overruns do not pay for building the indexes by place.
+        int unbounded = INT_MAX;
+        return order_->first_hit(x1, y1, x2, y2, unbounded);
+      }
     }
     if (place_ == nullptr) {
       place_ = new (std::nothrow) BoxTree(xs_, ys_, n_);
@@ -131,7 +145,7 @@ class Search {
     const double r = std::max(reach(x1, y1), reach(x2, y2));
     const double error = 4 * (4 * U * r * r + 0x1p-1060);
     const double wanted = error * (1 / shortest_ + 2 / e_max) * 0x1p20;
-    const double margin = wanted > e_max / 4 ? wanted : e_max / 4;  // also for NaN
+    const double margin = wanted > e_max / 64 ? wanted : e_max / 64;  // also for NaN
     const double spread = std::isfinite(margin) ? error / margin : INFINITY;
 
     // Every other segment near the section, by the boxes. The candidates are only needed
@@ -146,12 +160,12 @@ class Search {
     while (top > 0) {
       const BoxNode& nd = tree.node(stack[--top]);
       if (nd.first_segment >= best) continue;
-      const bool one_side = box_side(f, nd.x0, nd.y0, nd.x1, nd.y1) != 0;
-      if (one_side) continue;
+      // The four comparisons first: they are far cheaper than the side test.
       if (nd.x0 - qx1 >= margin || qx0 - nd.x1 >= margin || nd.y0 - qy1 >= margin || qy0 - nd.y1 >= margin) {
         skipped_by_distance = true;
         continue;
       }
+      if (box_side(f, nd.x0, nd.y0, nd.x1, nd.y1) != 0) continue;
       if (!nd.leaf) {
         for (int c = nd.end - 1; c >= nd.begin; --c) stack[top++] = c;
         continue;
@@ -180,6 +194,7 @@ class Search {
   BoxTree* place_ = nullptr;
   long long sections_ = 0;
   long long over_budget_ = 0;
+  long long opened_ = 0;  // boxes opened by the walks in vertex order
   double shortest_ = 1;  // set with place_
   // Built when a section first needs it: runs where no box is ever skipped for its
   // distance alone never pay for it.

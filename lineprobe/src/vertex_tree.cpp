@@ -21,7 +21,7 @@ VertexTree::VertexTree(const double* xs, const double* ys, int n) : xs_(xs), ys_
 
 VertexTree::~VertexTree() { std::free(nodes_); }
 
-int VertexTree::first_hit(double x1, double y1, double x2, double y2, int budget) const {
+int VertexTree::first_hit(double x1, double y1, double x2, double y2, int& budget) const {
   const SectionFrame f = make_frame(x1, y1, x2, y2);
   int i = 0;
   while (i < count_) {

@@ -28,8 +28,8 @@ class VertexTree {
   bool ready() const { return nodes_ != nullptr; }
 
   // first_crossed_segment for the section (x1, y1)-(x2, y2), opening at most budget boxes;
-  // OVER_BUDGET beyond that.
-  int first_hit(double x1, double y1, double x2, double y2, int budget) const;
+  // OVER_BUDGET beyond that. budget is lowered by the boxes opened.
+  int first_hit(double x1, double y1, double x2, double y2, int& budget) const;
 
  private:
   void build(int first, int last);

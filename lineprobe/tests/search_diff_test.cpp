@@ -326,6 +326,38 @@ INSTANTIATE_TEST_SUITE_P(Generators, SearchDiff,
                                          Kind::NearCollinearTiny, Kind::ZigZag, Kind::Serpentine, Kind::Spiral),
                          [](const testing::TestParamInfo<Kind>& info) { return std::string(kind_name(info.param)); });
 
+// Zig-zags of the benchmark's kind, large enough that the adaptive search switches from walks
+// in vertex order to the search by place partway through the sections: answers on both
+// sides of the switch must be the exhaustive ones.
+TEST(SearchAdaptive, FoldedRunsAnswerLikeTheExhaustiveSearchAcrossTheSwitch) {
+  struct Family {
+    const char* name;
+    int n, m, param;
+  };
+  const Family families[] = {{"zigzag", 6000, 600, 200}, {"zigzag", 4000, 500, 40}, {"zigzag", 5000, 500, 100}};
+  for (const Family& fam : families) {
+    Rng rng(fam.n + fam.param);
+    corridor::Alignment a;
+    std::vector<corridor::Section> lines;
+    ASSERT_TRUE(folded::make(fam.name, fam.n, fam.m, fam.param, rng, a, lines)) << fam.name;
+    std::vector<SectionLine> sections;
+    for (const corridor::Section& q : lines) sections.push_back({q.x1, q.y1, q.x2, q.y2});
+    const int n = static_cast<int>(a.xs.size());
+    std::vector<int> answers(sections.size(), -7);
+    answer_sections(a.xs.data(), a.ys.data(), n, sections.data(), sections.size(), answers.data());
+    int failures = 0;
+    for (std::size_t k = 0; k < sections.size() && failures < 5; ++k) {
+      const SectionLine& s = sections[k];
+      const int expected = first_crossed_segment(a.xs.data(), a.ys.data(), n, s.x1, s.y1, s.x2, s.y2);
+      if (answers[k] != expected) {
+        ADD_FAILURE() << fam.name << " " << fam.param << " section " << k << ": got " << answers[k]
+                      << ", exhaustive " << expected;
+        ++failures;
+      }
+    }
+  }
+}
+
 // Hand-made cases where the first segment in vertex order must win although a later one
 // is met too, or where only an exact zero decides.
 struct FixedCase {

@@ -176,35 +176,41 @@ TEST_F(MnlwriterRerun, ItsFileBeingWrittenIsHiddenOnWindows) {
   if (e2e::native()) GTEST_SKIP() << "on Linux its leading dot hides it (see lineprobe's killed run)";
   // Held without write sharing, the loader refuses the rename for about a second, and then
   // the writing in place: meanwhile the new file lies beside it, where wine keeps its
-  // attributes in an extended attribute of the Linux file.
+  // attributes in an extended attribute of the Linux file. wine drops that attribute again
+  // while the file is written (a dot file counts as hidden to it anyway), so it can be seen
+  // only for a moment: a few runs give it that moment.
   const fs::path file = work / "Profile.mnl";
   std::vector<std::string> words = {"run", "--hold", e2e::seen_path(file), "--share", "r", "--", e2e::seen_path(exe)};
   words.insert(words.end(), PROFILE.begin(), PROFILE.end());
-  std::atomic<bool> done = false;
-  e2e::Result r;
-  std::thread writer([&] {
-    r = e2e::run(e2e::tool(), words, work);
-    done = true;
-  });
+  bool temp_seen = false;
   std::string attributes;
-  while (!done && attributes.empty()) {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(work, ec)) {
-      const std::string name = entry.path().filename().string();
-      char value[32] = {};
-      if (name.starts_with(".Profile.mnl.") && name.ends_with(".tmp") &&
-          ::getxattr(entry.path().c_str(), "user.DOSATTRIB", value, sizeof value - 1) > 0)
-        attributes = value;
+  for (int attempt = 0; attempt < 6 && attributes.empty(); ++attempt) {
+    std::atomic<bool> done = false;
+    e2e::Result r;
+    std::thread writer([&] {
+      r = e2e::run(e2e::tool(), words, work);
+      done = true;
+    });
+    while (!done && attributes.empty()) {
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator(work, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(".Profile.mnl.") || !name.ends_with(".tmp")) continue;
+        temp_seen = true;
+        char value[32] = {};
+        if (::getxattr(entry.path().c_str(), "user.DOSATTRIB", value, sizeof value - 1) > 0) attributes = value;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    writer.join();
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(e2e::read_file(file), OLD);
+    EXPECT_EQ(e2e::names_in(work), std::set<std::string>{"Profile.mnl"});
   }
-  writer.join();
 
-  ASSERT_FALSE(attributes.empty()) << "the file being written was not seen";
+  ASSERT_TRUE(temp_seen) << "the file being written was not seen";
+  ASSERT_FALSE(attributes.empty()) << "its attributes were never seen";
   EXPECT_NE(std::stoul(attributes, nullptr, 16) & 0x2, 0u) << "FILE_ATTRIBUTE_HIDDEN in " << attributes;
-  EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(e2e::read_file(file), OLD);
-  EXPECT_EQ(e2e::names_in(work), std::set<std::string>{"Profile.mnl"});
 }
 
 TEST_F(MnlwriterRerun, ManyStartedAtOnceAllWriteTheLoader) {
