@@ -34,7 +34,8 @@ asan: bootstrap
 	cmake --build --preset asan
 	ctest --preset asan
 
-# Each libFuzzer target for FUZZ_SECONDS (clang); fails on any finding.
+# Each libFuzzer target (the fuzz preset, clang) for FUZZ_SECONDS, starting from its kept
+# corpus in fuzz/corpus/; fails on any finding and prints how to replay it.
 FUZZ_SECONDS ?= 60
 fuzz: bootstrap
 	tools/fuzz $(FUZZ_SECONDS)

@@ -1,7 +1,8 @@
 # One way to register tests, for every program:
 #
-#   add_program_tests(<program> <test target> [KIND gtest|e2e|qt|wine]
-#                     [NATIVE_ONLY | WINDOWS_ONLY] [ENVIRONMENT var=value ...])
+#   add_program_tests(<program> <test target> [KIND gtest|e2e|qt|wine|replay]
+#                     [NATIVE_ONLY | WINDOWS_ONLY] [INPUTS file_or_folder ...]
+#                     [ENVIRONMENT var=value ...])
 #
 # Every CTest name starts with the program's name ("lineprobe.", "curvefields.", ...).
 #   gtest  GoogleTest cases, each its own CTest entry (the default).
@@ -16,10 +17,12 @@
 #          exist without an X server, and a message box waits until the test answers it.
 #          (The prefix keeps the X11 driver, under which the other suites' boxes fail at
 #          once when no X server is there.)
+#   replay a fuzz target's entry point with the replay driver (fuzz/), one CTest entry that
+#          feeds it every file of INPUTS.
 set(WINDOWS_PROGRAMS_DIR "" CACHE PATH "Folder holding the cross-built .exe files to test under wine")
 
 function(add_program_tests program target)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "NATIVE_ONLY;WINDOWS_ONLY" "KIND" "ENVIRONMENT")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "NATIVE_ONLY;WINDOWS_ONLY" "KIND" "INPUTS;ENVIRONMENT")
   if(NOT arg_KIND)
     set(arg_KIND gtest)
   endif()
@@ -27,6 +30,10 @@ function(add_program_tests program target)
     add_test(NAME ${program}.${target} COMMAND ${target})
     set_tests_properties(${program}.${target} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${arg_ENVIRONMENT}" LABELS qt)
+  elseif(arg_KIND STREQUAL "replay")
+    add_test(NAME ${program}.${target} COMMAND ${target} ${arg_INPUTS})
+    set_tests_properties(${program}.${target} PROPERTIES
+      ENVIRONMENT "${arg_ENVIRONMENT}" LABELS fuzz)
   elseif(arg_KIND STREQUAL "gtest")
     gtest_discover_tests(${target} TEST_PREFIX "${program}."
       PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
