@@ -11,6 +11,7 @@
 
 #include "core_test_support.h"
 #include "field_grid.h"
+#include "grid_files.h"
 
 namespace {
 
@@ -19,14 +20,7 @@ using Button = FieldGrid::MouseButton;
 using Cell = FieldGrid::Cell;
 using Step = FieldGrid::Step;
 
-// A title and five field rows, so that every kind of row exists.
-const std::string kSix =
-    "HEAD|Data field|Label|Show\r\n"
-    "RAD|Radius|R|On\r\n"
-    "LEN|Length|L|Off\r\n"
-    "TAN|Tangent|T|On\r\n"
-    "EXT|External|E|Off\r\n"
-    "DEF|Deflection|U|On\r\n";
+using grid_files::kSix;
 
 // A file of `rows` lines: the title line and rows - 1 field lines keyed K1, K2, ...
 std::string FileOfRows(int rows) {

@@ -22,6 +22,7 @@
 #include "application.h"
 #include "curve_picture.h"
 #include "cv_grid.h"
+#include "grid_files.h"
 #include "hdopt.h"
 #include "screen_placement.h"
 #include "settings.h"
@@ -33,21 +34,8 @@ struct Box {
   QString text;
 };
 
-// The example file of four lines used by several cases.
-const QByteArray kExample =
-    "ID|Data field|Label|Show\r\n"
-    "LEN|Curve length| Lc |On\r\n"
-    "ARC|Arc\r\n"
-    "SPI|Spiral length|Ls|On|spare\r\n";
-
-// Six lines: a title and five field rows, so that every kind of row exists.
-const QByteArray kSix =
-    "HEAD|Data field|Label|Show\r\n"
-    "RAD|Radius|R|On\r\n"
-    "LEN|Length|L|Off\r\n"
-    "TAN|Tangent|T|On\r\n"
-    "EXT|External|E|Off\r\n"
-    "DEF|Deflection|U|On\r\n";
+const QByteArray kExample = QByteArray::fromStdString(grid_files::kExample);
+const QByteArray kSix = QByteArray::fromStdString(grid_files::kSix);
 
 QByteArray ReadAll(const QString& path) {
   QFile file(path);

@@ -20,6 +20,7 @@
 #include "artwork.h"
 #include "hdopt.h"
 #include "picture_layers.h"
+#include "../grid_files.h"
 #include "../picture_look.h"
 #include "resource_ids.h"
 #include "settings.h"
@@ -28,20 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kExample =
-    "ID|Data field|Label|Show\r\n"
-    "LEN|Curve length| Lc |On\r\n"
-    "ARC|Arc\r\n"
-    "SPI|Spiral length|Ls|On|spare\r\n";
-
-// A title and five field rows, so that every kind of row exists.
-const std::string kSix =
-    "HEAD|Data field|Label|Show\r\n"
-    "RAD|Radius|R|On\r\n"
-    "LEN|Length|L|Off\r\n"
-    "TAN|Tangent|T|On\r\n"
-    "EXT|External|E|Off\r\n"
-    "DEF|Deflection|U|On\r\n";
+using grid_files::kExample;
+using grid_files::kSix;
 
 std::wstring Message(const std::wstring& first) {
   return first + L"\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.";
