@@ -48,16 +48,29 @@ class Input {
   std::size_t pos_ = 0;
 };
 
+// A line's key as settings::SplitLine cuts it, without a copy: this runs after every step.
+std::string_view KeyOf(std::string_view line) {
+  const std::size_t bar = line.find('|');
+  return bar == std::string_view::npos ? std::string_view() : line.substr(0, bar);
+}
+
 std::vector<std::string> Keys(const std::vector<std::string>& lines) {
   std::vector<std::string> keys;
-  for (const std::string& line : lines) keys.push_back(settings::SplitLine(line).key);
+  for (const std::string& line : lines) {
+    keys.push_back(settings::SplitLine(line).key);
+    if (KeyOf(line) != keys.back()) fail("the check's key differs from the file's");
+  }
   return keys;
 }
 
 void CheckState(const FieldGrid& grid, const std::vector<std::string>& keys) {
   const int rows = grid.RowCount();
   if (rows != grid.List().Count()) fail("rows and lines differ in number");
-  if (Keys(grid.List().Lines()) != keys) fail("a line's key changed");
+  const std::vector<std::string>& lines = grid.List().Lines();
+  if (lines.size() != keys.size()) fail("a line's key changed");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (KeyOf(lines[i]) != keys[i]) fail("a line's key changed");
+  }
   if (grid.ColumnCount() != (rows == 0 ? 0 : FieldGrid::kColumns)) fail("column count");
 
   const FieldGrid::Cell cur = grid.Current();
