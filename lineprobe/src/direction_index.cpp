@@ -64,7 +64,12 @@ DirectionIndex::DirectionIndex(const double* xs, const double* ys, int n) {
   const int directed = segments - zero_count_;
   entries_ = static_cast<std::uint64_t*>(std::malloc(sizeof(std::uint64_t) * static_cast<std::size_t>(directed)));
   zero_length_ = static_cast<int*>(std::malloc(sizeof(int) * static_cast<std::size_t>(zero_count_)));
-  bucket_begin_ = static_cast<int*>(std::malloc(sizeof(int) * (BUCKETS + 1)));
+  // About a hundred entries to a bucket where one class holds them all.
+  int bits = 0;
+  while (bits < MAX_BUCKET_KEY_BITS && (directed >> (bits + 7)) > 0) ++bits;
+  bucket_key_bits_ = bits;
+  const int buckets = CLASSES << bits;
+  bucket_begin_ = static_cast<int*>(std::malloc(sizeof(int) * static_cast<std::size_t>(buckets + 1)));
   if ((directed > 0 && entries_ == nullptr) || (zero_count_ > 0 && zero_length_ == nullptr) ||
       bucket_begin_ == nullptr)
     return;
@@ -95,8 +100,9 @@ DirectionIndex::DirectionIndex(const double* xs, const double* ys, int n) {
     sort_digit(entries_ + i, j - i, SORTED_SHIFT);
     i = j;
   }
-  for (int b = 0, i = 0; b <= BUCKETS; ++b) {
-    while (i < directed && (entries_[i] >> BUCKET_SHIFT) < static_cast<std::uint64_t>(b)) ++i;
+  const int bucket_shift = CLASS_SHIFT - bits;
+  for (int b = 0, i = 0; b <= buckets; ++b) {
+    while (i < directed && (entries_[i] >> bucket_shift) < static_cast<std::uint64_t>(b)) ++i;
     bucket_begin_[b] = i;
   }
   ready_ = true;

@@ -31,9 +31,11 @@ class DirectionIndex {
  private:
   // An entry: class (5 bits) | direction key (28 bits) | segment index (31 bits). Only the
   // class and the key's upper 17 bits are sorted (two radix passes of 11 bits); a look-up
-  // goes to the bucket of its class and upper 13 key bits through a table, finds the 17
-  // bits by binary search inside it, and filters the lower ones as it goes, so that a
-  // coarse step only costs a few more entries read, never a segment more classified.
+  // goes to the bucket of its class and upper key bits (up to 13, fewer for a short
+  // polyline: the table stays small beside the entries, and each of its pages is one more
+  // fault to take) through a table, finds the 17 bits by binary search inside it, and
+  // filters the lower ones as it goes, so that a coarse step only costs a few more entries
+  // read, never a segment more classified.
   static constexpr int KEY_BITS = 28;
   static constexpr int FINE_BITS = 11;  // not sorted
   static constexpr int INDEX_BITS = 31;
@@ -43,8 +45,7 @@ class DirectionIndex {
   static constexpr int CLASS_SHIFT = INDEX_BITS + KEY_BITS;
   static constexpr std::uint64_t INDEX_MASK = (std::uint64_t{1} << INDEX_BITS) - 1;
   static constexpr std::uint64_t KEY_MASK = (std::uint64_t{1} << KEY_BITS) - 1;
-  static constexpr int BUCKET_SHIFT = CLASS_SHIFT + CLASS_BITS - 18;  // class and 13 key bits
-  static constexpr int BUCKETS = 1 << 18;
+  static constexpr int MAX_BUCKET_KEY_BITS = 13;
   // key in [0, 2]; a key that rounded up to 2 joins the last step, next to the wrap.
   static std::uint64_t key_of(double key) {
     const std::uint64_t q = static_cast<std::uint64_t>(key * (1 << (KEY_BITS - 1)));
@@ -57,14 +58,14 @@ class DirectionIndex {
     return 1 - dx / (std::fabs(dx) + dy);
   }
   int class_size(int cls) const {
-    constexpr int per_class = BUCKETS / CLASSES;
-    return bucket_begin_[(cls + 1) * per_class] - bucket_begin_[cls * per_class];
+    return bucket_begin_[(cls + 1) << bucket_key_bits_] - bucket_begin_[cls << bucket_key_bits_];
   }
   template <class Visit>
   void visit_keys(int cls, std::uint64_t lo, std::uint64_t hi, Visit& visit) const;
 
   std::uint64_t* entries_ = nullptr;  // sorted
-  int* bucket_begin_ = nullptr;       // BUCKETS + 1: the first entry of each bucket
+  int* bucket_begin_ = nullptr;       // (CLASSES << bucket_key_bits_) + 1: each bucket's first entry
+  int bucket_key_bits_ = 0;
   int* zero_length_ = nullptr;
   int zero_count_ = 0;
   int lowest_exponent_ = 0;  // class c holds |d|inf in [2^(lowest+c), 2^(lowest+c+1)); the last, all above
@@ -77,14 +78,14 @@ void DirectionIndex::visit_keys(int cls, std::uint64_t lo, std::uint64_t hi, Vis
   const std::uint64_t first = c | (lo << INDEX_BITS);
   const std::uint64_t last_step = (c | (hi << INDEX_BITS)) >> SORTED_SHIFT;
   // The first entry whose sorted bits reach those of first, inside first's bucket.
-  const std::uint64_t bucket = first >> BUCKET_SHIFT;
+  const std::uint64_t bucket = first >> (CLASS_SHIFT - bucket_key_bits_);
   int a = bucket_begin_[bucket], b = bucket_begin_[bucket + 1];
   while (a < b) {
     const int mid = a + (b - a) / 2;
     if ((entries_[mid] >> SORTED_SHIFT) < (first >> SORTED_SHIFT)) a = mid + 1;
     else b = mid;
   }
-  const int end = bucket_begin_[(cls + 1) * (BUCKETS / CLASSES)];
+  const int end = bucket_begin_[(cls + 1) << bucket_key_bits_];
   for (; a < end && (entries_[a] >> SORTED_SHIFT) <= last_step; ++a) {
     const std::uint64_t key = (entries_[a] >> INDEX_BITS) & KEY_MASK;
     if (key >= lo && key <= hi) visit(static_cast<int>(entries_[a] & INDEX_MASK));

@@ -1,6 +1,7 @@
 #include "search.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <new>
@@ -68,16 +69,19 @@ constexpr double U = 0x1p-53;
 
 // A walk in vertex order may open this many boxes before it is finished without a budget.
 // Once FOLDED_SECTIONS sections were asked, the alignment counts as folded when a quarter
-// of them overran or their walks opened FOLDED_MEAN boxes each on average (a road that
-// does not fold needs a few dozen), and the search by place answers every section from
-// then on.
+// of them overran or their walks opened on average FOLDED_BOXES_PER_LEVEL boxes for each
+// binary digit of the vertex count (a road that does not fold needs one to two: 12 of 33
+// at 2,000 vertices, 40 of 60 at a million), and the search by place answers every
+// section from then on.
 constexpr int ORDER_BUDGET = 256;
 constexpr int FOLDED_SECTIONS = 64;
-constexpr int FOLDED_MEAN = 96;
+constexpr int FOLDED_BOXES_PER_LEVEL = 3;
 
 class Search {
  public:
-  Search(const double* xs, const double* ys, int n, SearchWay way) : xs_(xs), ys_(ys), n_(n), way_(way) {
+  Search(const double* xs, const double* ys, int n, SearchWay way)
+      : xs_(xs), ys_(ys), n_(n), way_(way),
+        folded_mean_(FOLDED_BOXES_PER_LEVEL * std::bit_width(static_cast<unsigned>(n))) {
     if (way != SearchWay::by_place) order_ = new (std::nothrow) VertexTree(xs, ys, n);
     if (order_ != nullptr && !order_->ready()) drop_vertex_tree();
   }
@@ -100,7 +104,7 @@ class Search {
       const bool over = hit == VertexTree::OVER_BUDGET;
       over_budget_ += over;
       if (way_ == SearchWay::adaptive && sections_ >= FOLDED_SECTIONS &&
-          (over_budget_ * 4 >= sections_ || opened_ >= FOLDED_MEAN * sections_)) {
+          (over_budget_ * 4 >= sections_ || opened_ >= folded_mean_ * sections_)) {
         drop_vertex_tree();
         if (!over) return hit;
       } else {
@@ -195,6 +199,7 @@ class Search {
   long long sections_ = 0;
   long long over_budget_ = 0;
   long long opened_ = 0;  // boxes opened by the walks in vertex order
+  long long folded_mean_;
   double shortest_ = 1;  // set with place_
   // Built when a section first needs it: runs where no box is ever skipped for its
   // distance alone never pay for it.
