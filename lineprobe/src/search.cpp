@@ -76,13 +76,18 @@ constexpr double U = 0x1p-53;
 constexpr int ORDER_BUDGET = 256;
 constexpr int FOLDED_SECTIONS = 64;
 constexpr int FOLDED_BOXES_PER_LEVEL = 3;
+// An alignment FOLDED_LENGTH times as long as its box is wide and high (in |dx| + |dy|)
+// counts as folded from the start, without a walk: a road corridor measures 1 to 1.5, a
+// zig-zag or a serpentine 15 to 100.
+constexpr double FOLDED_LENGTH = 8;
 
 class Search {
  public:
   Search(const double* xs, const double* ys, int n, SearchWay way)
       : xs_(xs), ys_(ys), n_(n), way_(way),
         folded_mean_(FOLDED_BOXES_PER_LEVEL * std::bit_width(static_cast<unsigned>(n))) {
-    if (way != SearchWay::by_place) order_ = new (std::nothrow) VertexTree(xs, ys, n);
+    const bool walk = way == SearchWay::vertex_order || (way == SearchWay::adaptive && !folded_by_length());
+    if (walk) order_ = new (std::nothrow) VertexTree(xs, ys, n);
     if (order_ != nullptr && !order_->ready()) drop_vertex_tree();
   }
   ~Search() {
@@ -208,6 +213,16 @@ class Search {
   const DirectionIndex* direction_index() {
     if (index_ == nullptr) index_ = new (std::nothrow) DirectionIndex(xs_, ys_, n_);
     return index_ != nullptr && index_->ready() ? index_ : nullptr;
+  }
+  bool folded_by_length() const {
+    double length = 0;
+    double x0 = xs_[0], x1 = xs_[0], y0 = ys_[0], y1 = ys_[0];
+    for (int i = 1; i < n_; ++i) {
+      length += std::fabs(xs_[i] - xs_[i - 1]) + std::fabs(ys_[i] - ys_[i - 1]);
+      x0 = std::min(x0, xs_[i]), x1 = std::max(x1, xs_[i]);
+      y0 = std::min(y0, ys_[i]), y1 = std::max(y1, ys_[i]);
+    }
+    return length > FOLDED_LENGTH * ((x1 - x0) + (y1 - y0));  // false for NaN
   }
   // A power of two at most the length of every segment that is not of zero length.
   double shortest_segment() const {
