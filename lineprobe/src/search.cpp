@@ -187,7 +187,7 @@ class Search {
       }
     }
     if (skipped_by_distance) {
-      const DirectionIndex* index = direction_index();
+      DirectionIndex* index = direction_index();
       if (index == nullptr) return first_crossed_segment(xs_, ys_, n_, x1, y1, x2, y2);
       index->for_each_candidate(ex, ey, e_max / 2, spread, consider);
     }
@@ -210,7 +210,7 @@ class Search {
   // distance alone never pay for it.
   DirectionIndex* index_ = nullptr;
 
-  const DirectionIndex* direction_index() {
+  DirectionIndex* direction_index() {
     if (index_ == nullptr) index_ = new (std::nothrow) DirectionIndex(xs_, ys_, n_);
     return index_ != nullptr && index_->ready() ? index_ : nullptr;
   }
