@@ -47,59 +47,96 @@ void sort_digit(std::uint64_t* values, int count, int shift) {
 
 }  // namespace
 
-DirectionIndex::DirectionIndex(const double* xs, const double* ys, int n) {
-  const int segments = n - 1;
-  if (segments <= 0) {
+DirectionIndex::DirectionIndex(const double* xs, const double* ys, int n) : xs_(xs), ys_(ys) {
+  segments_ = n - 1;
+  if (segments_ <= 0) {
+    segments_ = 0;
     ready_ = true;
     return;
   }
   // The length class is the binary exponent of |d|inf, counted from the smallest present.
   int lowest = 1 << 20;
-  for (int l = 0; l < segments; ++l) {
+  for (int l = 0; l < segments_; ++l) {
     const double m = std::max(std::fabs(xs[l + 1] - xs[l]), std::fabs(ys[l + 1] - ys[l]));
     if (m == 0) ++zero_count_;
     else lowest = std::min(lowest, exponent_of(m));
   }
   lowest_exponent_ = lowest;
-  const int directed = segments - zero_count_;
-  entries_ = static_cast<std::uint64_t*>(std::malloc(sizeof(std::uint64_t) * static_cast<std::size_t>(directed)));
+  directed_ = segments_ - zero_count_;
   zero_length_ = static_cast<int*>(std::malloc(sizeof(int) * static_cast<std::size_t>(zero_count_)));
-  bucket_begin_ = static_cast<int*>(std::malloc(sizeof(int) * (BUCKETS + 1)));
-  if ((directed > 0 && entries_ == nullptr) || (zero_count_ > 0 && zero_length_ == nullptr) ||
-      bucket_begin_ == nullptr)
-    return;
+  if (zero_count_ > 0 && zero_length_ == nullptr) return;
 
-  int zeros = 0, filled = 0;
-  for (int l = 0; l < segments; ++l) {
-    const double dx = xs[l + 1] - xs[l];
-    const double dy = ys[l + 1] - ys[l];
-    const double m = std::max(std::fabs(dx), std::fabs(dy));
-    if (m == 0) {
+  int zeros = 0;
+  for (int l = 0; l < segments_; ++l) {
+    std::uint64_t e;
+    if (!entry_of(l, e)) {
       zero_length_[zeros++] = l;
       continue;
     }
-    const std::uint64_t cls = static_cast<std::uint64_t>(std::min(exponent_of(m) - lowest, CLASSES - 1));
-    entries_[filled++] = (cls << CLASS_SHIFT) | (key_of(direction_key(dx, dy)) << INDEX_BITS) |
-                         static_cast<std::uint64_t>(l);
+    const int cls = static_cast<int>(e >> CLASS_SHIFT);
+    const std::uint64_t step = ((e >> INDEX_BITS) & KEY_MASK) >> (KEY_BITS - MAP_BITS);
+    ++class_count_[cls];
+    map_[cls][step / 64] |= std::uint64_t{1} << (step % 64);
+  }
+  ready_ = true;
+}
+
+bool DirectionIndex::entry_of(int l, std::uint64_t& entry) const {
+  const double dx = xs_[l + 1] - xs_[l];
+  const double dy = ys_[l + 1] - ys_[l];
+  const double m = std::max(std::fabs(dx), std::fabs(dy));
+  if (m == 0) return false;
+  const std::uint64_t cls = static_cast<std::uint64_t>(std::min(exponent_of(m) - lowest_exponent_, CLASSES - 1));
+  entry = (cls << CLASS_SHIFT) | (key_of(direction_key(dx, dy)) << INDEX_BITS) | static_cast<std::uint64_t>(l);
+  return true;
+}
+
+bool DirectionIndex::present(int cls, std::uint64_t lo, std::uint64_t hi) const {
+  if (lo > hi) return false;
+  const std::uint64_t* const words = map_[cls];
+  const std::uint64_t first = lo >> (KEY_BITS - MAP_BITS), last = hi >> (KEY_BITS - MAP_BITS);
+  for (std::uint64_t w = first / 64; w <= last / 64; ++w) {
+    std::uint64_t bits = words[w];
+    if (w == first / 64) bits &= ~std::uint64_t{0} << (first % 64);
+    if (w == last / 64 && last % 64 != 63) bits &= (std::uint64_t{1} << (last % 64 + 1)) - 1;
+    if (bits != 0) return true;
+  }
+  return false;
+}
+
+bool DirectionIndex::sort_entries() {
+  entries_ = static_cast<std::uint64_t*>(std::malloc(sizeof(std::uint64_t) * static_cast<std::size_t>(directed_)));
+  // About a hundred entries to a bucket where one class holds them all.
+  int bits = 0;
+  while (bits < MAX_BUCKET_KEY_BITS && (directed_ >> (bits + 7)) > 0) ++bits;
+  bucket_key_bits_ = bits;
+  const int buckets = CLASSES << bits;
+  bucket_begin_ = static_cast<int*>(std::malloc(sizeof(int) * static_cast<std::size_t>(buckets + 1)));
+  if ((directed_ > 0 && entries_ == nullptr) || bucket_begin_ == nullptr) return false;
+
+  int filled = 0;
+  for (int l = 0; l < segments_; ++l) {
+    if (entry_of(l, entries_[filled])) ++filled;
   }
 
   // Sorted on the class and the key's upper bits (22 in all), 11 at a time from the top,
   // in place: several times faster than a comparison sort on a million entries, and no
   // second array of them.
   static_assert(64 - SORTED_SHIFT == 2 * 11, "two digits of 11 bits");
-  sort_digit(entries_, directed, 64 - 11);
-  for (int i = 0; i < directed;) {
+  sort_digit(entries_, directed_, 64 - 11);
+  for (int i = 0; i < directed_;) {
     const std::uint64_t top = entries_[i] >> (64 - 11);
     int j = i + 1;
-    while (j < directed && entries_[j] >> (64 - 11) == top) ++j;
+    while (j < directed_ && entries_[j] >> (64 - 11) == top) ++j;
     sort_digit(entries_ + i, j - i, SORTED_SHIFT);
     i = j;
   }
-  for (int b = 0, i = 0; b <= BUCKETS; ++b) {
-    while (i < directed && (entries_[i] >> BUCKET_SHIFT) < static_cast<std::uint64_t>(b)) ++i;
+  const int bucket_shift = CLASS_SHIFT - bits;
+  for (int b = 0, i = 0; b <= buckets; ++b) {
+    while (i < directed_ && (entries_[i] >> bucket_shift) < static_cast<std::uint64_t>(b)) ++i;
     bucket_begin_[b] = i;
   }
-  ready_ = true;
+  return true;
 }
 
 DirectionIndex::~DirectionIndex() {

@@ -14,7 +14,7 @@ class DirectionIndex {
   DirectionIndex(const DirectionIndex&) = delete;
   DirectionIndex& operator=(const DirectionIndex&) = delete;
 
-  // False when memory for the index could not be had.
+  // False when memory for the list of zero-length segments could not be had.
   bool ready() const { return ready_; }
 
   // A lower bound of the length of every segment that is not of zero length.
@@ -26,14 +26,20 @@ class DirectionIndex {
   // visited although it lies outside that bound (the bound is widened for rounding), never
   // left out when inside it. e_length_bound is at most |e|. Order of the visits: none.
   template <class Visit>
-  void for_each_candidate(double ex, double ey, double e_length_bound, double spread, Visit visit) const;
+  void for_each_candidate(double ex, double ey, double e_length_bound, double spread, Visit visit);
 
  private:
   // An entry: class (5 bits) | direction key (28 bits) | segment index (31 bits). Only the
   // class and the key's upper 17 bits are sorted (two radix passes of 11 bits); a look-up
-  // goes to the bucket of its class and upper 13 key bits through a table, finds the 17
-  // bits by binary search inside it, and filters the lower ones as it goes, so that a
-  // coarse step only costs a few more entries read, never a segment more classified.
+  // goes to the bucket of its class and upper key bits (up to 13, fewer for a short
+  // polyline: the table stays small beside the entries, and each of its pages is one more
+  // fault to take) through a table, finds the 17 bits by binary search inside it, and
+  // filters the lower ones as it goes, so that a coarse step only costs a few more entries
+  // read, never a segment more classified.
+  //
+  // The entries are sorted only when a look-up first meets a direction that some segment
+  // has: a map of the directions present (1,024 steps per class) answers the others, which
+  // on most alignments are all look-ups (a section crosses its road, it does not run along it).
   static constexpr int KEY_BITS = 28;
   static constexpr int FINE_BITS = 11;  // not sorted
   static constexpr int INDEX_BITS = 31;
@@ -43,8 +49,9 @@ class DirectionIndex {
   static constexpr int CLASS_SHIFT = INDEX_BITS + KEY_BITS;
   static constexpr std::uint64_t INDEX_MASK = (std::uint64_t{1} << INDEX_BITS) - 1;
   static constexpr std::uint64_t KEY_MASK = (std::uint64_t{1} << KEY_BITS) - 1;
-  static constexpr int BUCKET_SHIFT = CLASS_SHIFT + CLASS_BITS - 18;  // class and 13 key bits
-  static constexpr int BUCKETS = 1 << 18;
+  static constexpr int MAX_BUCKET_KEY_BITS = 13;
+  static constexpr int MAP_BITS = 10;
+  static constexpr int MAP_WORDS = (1 << MAP_BITS) / 64;
   // key in [0, 2]; a key that rounded up to 2 joins the last step, next to the wrap.
   static std::uint64_t key_of(double key) {
     const std::uint64_t q = static_cast<std::uint64_t>(key * (1 << (KEY_BITS - 1)));
@@ -56,35 +63,59 @@ class DirectionIndex {
     if (dy < 0 || (dy == 0 && dx < 0)) dx = -dx, dy = -dy;
     return 1 - dx / (std::fabs(dx) + dy);
   }
-  int class_size(int cls) const {
-    constexpr int per_class = BUCKETS / CLASSES;
-    return bucket_begin_[(cls + 1) * per_class] - bucket_begin_[cls * per_class];
-  }
+  // Segment l's entry, or 0 with false for a segment of zero length.
+  bool entry_of(int l, std::uint64_t& entry) const;
+  // Whether some segment of class cls has a key in [lo, hi], by the map (it may say yes
+  // where none has, when one lies in the same step).
+  bool present(int cls, std::uint64_t lo, std::uint64_t hi) const;
+  bool sort_entries();
   template <class Visit>
-  void visit_keys(int cls, std::uint64_t lo, std::uint64_t hi, Visit& visit) const;
+  void visit_keys(int cls, std::uint64_t lo, std::uint64_t hi, Visit& visit);
 
-  std::uint64_t* entries_ = nullptr;  // sorted
-  int* bucket_begin_ = nullptr;       // BUCKETS + 1: the first entry of each bucket
+  const double* xs_;
+  const double* ys_;
+  int segments_ = 0;
+  int directed_ = 0;
+  std::uint64_t* entries_ = nullptr;  // sorted, once asked for
+  int* bucket_begin_ = nullptr;       // (CLASSES << bucket_key_bits_) + 1: each bucket's first entry
+  int bucket_key_bits_ = 0;
+  enum class Entries { not_sorted, sorted, no_memory } entries_state_ = Entries::not_sorted;
   int* zero_length_ = nullptr;
   int zero_count_ = 0;
   int lowest_exponent_ = 0;  // class c holds |d|inf in [2^(lowest+c), 2^(lowest+c+1)); the last, all above
+  int class_count_[CLASSES] = {};
+  std::uint64_t map_[CLASSES][MAP_WORDS] = {};  // bit: a segment's key in that step of its class
   bool ready_ = false;
 };
 
 template <class Visit>
-void DirectionIndex::visit_keys(int cls, std::uint64_t lo, std::uint64_t hi, Visit& visit) const {
+void DirectionIndex::visit_keys(int cls, std::uint64_t lo, std::uint64_t hi, Visit& visit) {
+  if (!present(cls, lo, hi)) return;
+  if (entries_state_ == Entries::not_sorted) {
+    entries_state_ = sort_entries() ? Entries::sorted : Entries::no_memory;
+  }
+  if (entries_state_ == Entries::no_memory) {
+    // Without memory to sort them, the entries are made again one by one: the same visits.
+    for (int l = 0; l < segments_; ++l) {
+      std::uint64_t e;
+      if (!entry_of(l, e) || static_cast<int>(e >> CLASS_SHIFT) != cls) continue;
+      const std::uint64_t key = (e >> INDEX_BITS) & KEY_MASK;
+      if (key >= lo && key <= hi) visit(l);
+    }
+    return;
+  }
   const std::uint64_t c = static_cast<std::uint64_t>(cls) << CLASS_SHIFT;
   const std::uint64_t first = c | (lo << INDEX_BITS);
   const std::uint64_t last_step = (c | (hi << INDEX_BITS)) >> SORTED_SHIFT;
   // The first entry whose sorted bits reach those of first, inside first's bucket.
-  const std::uint64_t bucket = first >> BUCKET_SHIFT;
+  const std::uint64_t bucket = first >> (CLASS_SHIFT - bucket_key_bits_);
   int a = bucket_begin_[bucket], b = bucket_begin_[bucket + 1];
   while (a < b) {
     const int mid = a + (b - a) / 2;
     if ((entries_[mid] >> SORTED_SHIFT) < (first >> SORTED_SHIFT)) a = mid + 1;
     else b = mid;
   }
-  const int end = bucket_begin_[(cls + 1) * (BUCKETS / CLASSES)];
+  const int end = bucket_begin_[(cls + 1) << bucket_key_bits_];
   for (; a < end && (entries_[a] >> SORTED_SHIFT) <= last_step; ++a) {
     const std::uint64_t key = (entries_[a] >> INDEX_BITS) & KEY_MASK;
     if (key >= lo && key <= hi) visit(static_cast<int>(entries_[a] & INDEX_MASK));
@@ -93,33 +124,33 @@ void DirectionIndex::visit_keys(int cls, std::uint64_t lo, std::uint64_t hi, Vis
 
 template <class Visit>
 void DirectionIndex::for_each_candidate(double ex, double ey, double e_length_bound, double spread,
-                                        Visit visit) const {
+                                        Visit visit) {
   for (int k = 0; k < zero_count_; ++k) visit(zero_length_[k]);
-  if (ey < 0 || (ey == 0 && ex < 0)) ex = -ex, ey = -ey;
-  const double theta = std::atan2(ey, ex);  // in [0, pi]
+  // The key grows with the angle at a rate between 1/2 and 1 (its derivative is
+  // 1 / (|cos| + sin)^2), so the keys of the directions within alpha of e's lie within
+  // alpha of e's key, around the circle [0, 2).
+  const double key = direction_key(ex, ey);
   constexpr double pi = 3.14159265358979323846;
   constexpr std::uint64_t all = KEY_MASK;
   for (int cls = 0; cls < CLASSES; ++cls) {
-    if (class_size(cls) == 0) continue;
+    if (class_count_[cls] == 0) continue;
     const double s = spread * (std::ldexp(1.0, -(lowest_exponent_ + cls)) + 1 / e_length_bound);
-    // asin(s) <= s * pi / 2; twice that, and 1e-8 for the rounding of the directions, of
-    // atan2, sin, cos and of the keys, each near 1e-15 (the keys grow at least half as
-    // fast as the angle).
+    // asin(s) <= s * pi / 2; twice that, and 1e-8 for the rounding of the directions and
+    // of the keys, each near 1e-15.
     const double alpha = pi * s + 1e-8;
-    if (!(alpha < pi / 2)) {  // also for NaN
+    if (!(alpha < 1)) {  // also for NaN
       visit_keys(cls, 0, all, visit);
       continue;
     }
-    const double lo = theta - alpha, hi = theta + alpha;
-    auto key_at = [](double angle) { return key_of(direction_key(std::cos(angle), std::sin(angle))); };
+    const double lo = key - alpha, hi = key + alpha;
     if (lo < 0) {
-      visit_keys(cls, key_at(lo + pi), all, visit);
-      visit_keys(cls, 0, key_at(hi), visit);
-    } else if (hi >= pi) {
-      visit_keys(cls, key_at(lo), all, visit);
-      visit_keys(cls, 0, key_at(hi - pi), visit);
+      visit_keys(cls, key_of(lo + 2), all, visit);
+      visit_keys(cls, 0, key_of(hi), visit);
+    } else if (hi >= 2) {
+      visit_keys(cls, key_of(lo), all, visit);
+      visit_keys(cls, 0, key_of(hi - 2), visit);
     } else {
-      visit_keys(cls, key_at(lo), key_at(hi), visit);
+      visit_keys(cls, key_of(lo), key_of(hi), visit);
     }
   }
 }

@@ -24,8 +24,9 @@ class FileText : public TextWindow {
   bool out_of_memory() const { return out_of_memory_; }
 
  private:
-  // Large enough that reading costs few calls, small beside the arrays.
-  static constexpr std::size_t PIECE = std::size_t{1} << 20;
+  // Large enough that reading costs few calls (a few hundred for the largest runs), small
+  // enough that its pages, each a fault to take, are few beside the arrays'.
+  static constexpr std::size_t PIECE = std::size_t{1} << 16;
 
   platform::InputFile file_;
   char* buffer_ = nullptr;

@@ -1,6 +1,7 @@
 #include "search.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <new>
@@ -68,17 +69,25 @@ constexpr double U = 0x1p-53;
 
 // A walk in vertex order may open this many boxes before it is finished without a budget.
 // Once FOLDED_SECTIONS sections were asked, the alignment counts as folded when a quarter
-// of them overran or their walks opened FOLDED_MEAN boxes each on average (a road that
-// does not fold needs a few dozen), and the search by place answers every section from
-// then on.
+// of them overran or their walks opened on average FOLDED_BOXES_PER_LEVEL boxes for each
+// binary digit of the vertex count (a road that does not fold needs one to two: 12 of 33
+// at 2,000 vertices, 40 of 60 at a million), and the search by place answers every
+// section from then on.
 constexpr int ORDER_BUDGET = 256;
 constexpr int FOLDED_SECTIONS = 64;
-constexpr int FOLDED_MEAN = 96;
+constexpr int FOLDED_BOXES_PER_LEVEL = 3;
+// An alignment FOLDED_LENGTH times as long as its box is wide and high (in |dx| + |dy|)
+// counts as folded from the start, without a walk: a road corridor measures 1 to 1.5, a
+// zig-zag or a serpentine 15 to 100.
+constexpr double FOLDED_LENGTH = 8;
 
 class Search {
  public:
-  Search(const double* xs, const double* ys, int n, SearchWay way) : xs_(xs), ys_(ys), n_(n), way_(way) {
-    if (way != SearchWay::by_place) order_ = new (std::nothrow) VertexTree(xs, ys, n);
+  Search(const double* xs, const double* ys, int n, SearchWay way)
+      : xs_(xs), ys_(ys), n_(n), way_(way),
+        folded_mean_(FOLDED_BOXES_PER_LEVEL * std::bit_width(static_cast<unsigned>(n))) {
+    const bool walk = way == SearchWay::vertex_order || (way == SearchWay::adaptive && !folded_by_length());
+    if (walk) order_ = new (std::nothrow) VertexTree(xs, ys, n);
     if (order_ != nullptr && !order_->ready()) drop_vertex_tree();
   }
   ~Search() {
@@ -100,7 +109,7 @@ class Search {
       const bool over = hit == VertexTree::OVER_BUDGET;
       over_budget_ += over;
       if (way_ == SearchWay::adaptive && sections_ >= FOLDED_SECTIONS &&
-          (over_budget_ * 4 >= sections_ || opened_ >= FOLDED_MEAN * sections_)) {
+          (over_budget_ * 4 >= sections_ || opened_ >= folded_mean_ * sections_)) {
         drop_vertex_tree();
         if (!over) return hit;
       } else {
@@ -178,7 +187,7 @@ class Search {
       }
     }
     if (skipped_by_distance) {
-      const DirectionIndex* index = direction_index();
+      DirectionIndex* index = direction_index();
       if (index == nullptr) return first_crossed_segment(xs_, ys_, n_, x1, y1, x2, y2);
       index->for_each_candidate(ex, ey, e_max / 2, spread, consider);
     }
@@ -195,14 +204,25 @@ class Search {
   long long sections_ = 0;
   long long over_budget_ = 0;
   long long opened_ = 0;  // boxes opened by the walks in vertex order
+  long long folded_mean_;
   double shortest_ = 1;  // set with place_
   // Built when a section first needs it: runs where no box is ever skipped for its
   // distance alone never pay for it.
   DirectionIndex* index_ = nullptr;
 
-  const DirectionIndex* direction_index() {
+  DirectionIndex* direction_index() {
     if (index_ == nullptr) index_ = new (std::nothrow) DirectionIndex(xs_, ys_, n_);
     return index_ != nullptr && index_->ready() ? index_ : nullptr;
+  }
+  bool folded_by_length() const {
+    double length = 0;
+    double x0 = xs_[0], x1 = xs_[0], y0 = ys_[0], y1 = ys_[0];
+    for (int i = 1; i < n_; ++i) {
+      length += std::fabs(xs_[i] - xs_[i - 1]) + std::fabs(ys_[i] - ys_[i - 1]);
+      x0 = std::min(x0, xs_[i]), x1 = std::max(x1, xs_[i]);
+      y0 = std::min(y0, ys_[i]), y1 = std::max(y1, ys_[i]);
+    }
+    return length > FOLDED_LENGTH * ((x1 - x0) + (y1 - y0));  // false for NaN
   }
   // A power of two at most the length of every segment that is not of zero length.
   double shortest_segment() const {

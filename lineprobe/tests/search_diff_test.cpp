@@ -326,15 +326,16 @@ INSTANTIATE_TEST_SUITE_P(Generators, SearchDiff,
                                          Kind::NearCollinearTiny, Kind::ZigZag, Kind::Serpentine, Kind::Spiral),
                          [](const testing::TestParamInfo<Kind>& info) { return std::string(kind_name(info.param)); });
 
-// Zig-zags of the benchmark's kind, large enough that the adaptive search switches from walks
-// in vertex order to the search by place partway through the sections: answers on both
-// sides of the switch must be the exhaustive ones.
+// Zig-zags with legs long enough that the alignment is not counted folded from its length
+// alone, and enough of them that the adaptive search switches from walks in vertex order to
+// the search by place partway through the sections (after about two thirds of them): answers
+// on both sides of the switch must be the exhaustive ones.
 TEST(SearchAdaptive, FoldedRunsAnswerLikeTheExhaustiveSearchAcrossTheSwitch) {
   struct Family {
     const char* name;
     int n, m, param;
   };
-  const Family families[] = {{"zigzag", 6000, 600, 200}, {"zigzag", 4000, 500, 40}, {"zigzag", 5000, 500, 100}};
+  const Family families[] = {{"zigzag", 6000, 600, 600}, {"zigzag", 4000, 500, 400}, {"zigzag", 12000, 1200, 1000}};
   for (const Family& fam : families) {
     Rng rng(fam.n + fam.param);
     corridor::Alignment a;
