@@ -1,0 +1,122 @@
+// DirectionIndex must visit every segment nearly parallel to a section, however the
+// directions fall: around the wrap of the direction circle, in every length class, with
+// the index's entries sorted only once a look-up meets a direction present.
+
+#include "direction_index.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace {
+
+struct Polyline {
+  std::vector<double> xs, ys;
+  void add(double x, double y) {
+    xs.push_back(x);
+    ys.push_back(y);
+  }
+};
+
+// Whether segment l lies within the contract's bound for the section direction (ex, ey),
+// with |d| itself as the lower bound L (any smaller L only widens the bound).
+bool within_bound(const Polyline& p, int l, double ex, double ey, double spread) {
+  const long double dx = static_cast<long double>(p.xs[l + 1]) - p.xs[l];
+  const long double dy = static_cast<long double>(p.ys[l + 1]) - p.ys[l];
+  const long double d = std::hypot(dx, dy), e = std::hypot(static_cast<long double>(ex), static_cast<long double>(ey));
+  if (d == 0) return true;  // zero-length segments are always visited
+  const long double sine = std::fabs(dx * ey - dy * ex) / (d * e);
+  return sine <= spread * (1 / d + 1 / e);
+}
+
+// Segments from (x, y) in direction angle with length len, each starting where the last ended.
+void add_segment(Polyline& p, double angle, double len) {
+  p.add(p.xs.back() + len * std::cos(angle), p.ys.back() + len * std::sin(angle));
+}
+
+struct Query {
+  double angle, spread;
+};
+
+void expect_all_near_visited(const Polyline& p, const std::vector<Query>& queries, const char* what) {
+  DirectionIndex index(p.xs.data(), p.ys.data(), static_cast<int>(p.xs.size()));
+  ASSERT_TRUE(index.ready());
+  const int segments = static_cast<int>(p.xs.size()) - 1;
+  for (const Query& q : queries) {
+    for (const double e_len : {1.0, 40.0, 5000.0}) {
+      const double ex = e_len * std::cos(q.angle), ey = e_len * std::sin(q.angle);
+      std::set<int> visited;
+      index.for_each_candidate(ex, ey, e_len, q.spread, [&](int l) { visited.insert(l); });
+      int near = 0;
+      for (int l = 0; l < segments; ++l) {
+        if (!within_bound(p, l, ex, ey, q.spread)) continue;
+        ++near;
+        EXPECT_TRUE(visited.count(l)) << what << ": segment " << l << " not visited for angle " << q.angle
+                                      << ", spread " << q.spread << ", |e| " << e_len;
+      }
+      for (int l : visited) EXPECT_TRUE(l >= 0 && l < segments) << what;
+      // The cases are built so that near segments exist: the check above has something to hold.
+      if (q.spread > 0) {
+        EXPECT_GT(near, 0) << what << ": angle " << q.angle;
+      }
+    }
+  }
+}
+
+constexpr double pi = std::numbers::pi;
+
+TEST(DirectionIndex, VisitsEveryNearlyParallelSegmentAroundTheWrapAndInEveryClass) {
+  // Directions planted just inside the bound of each query, on both sides and in both senses,
+  // at lengths spread over many binary classes, among segments in every direction.
+  std::mt19937_64 rng(17);
+  std::uniform_real_distribution<double> any_angle(0, 2 * pi), unit(0, 1);
+  const std::vector<Query> queries = {
+      {0.0, 1e-6}, {pi, 1e-6}, {pi / 2, 1e-7}, {1e-9, 1e-6}, {pi - 1e-9, 1e-6},
+      {-1e-9, 1e-6}, {0.7, 1e-4}, {2.9, 1e-3}, {pi / 4, 1e-8}, {3 * pi / 4, 1e-5}};
+  Polyline p;
+  p.add(0, 0);
+  for (int k = 0; k < 3000; ++k) add_segment(p, any_angle(rng), std::ldexp(0.5 + unit(rng), static_cast<int>(unit(rng) * 40) - 20));
+  for (const Query& q : queries) {
+    for (int k = 0; k < 40; ++k) {
+      const double len = std::ldexp(0.5 + unit(rng), static_cast<int>(unit(rng) * 40) - 20);
+      const double e_len = 1.0;  // the smallest |e| asked; its bound is the widest
+      const double half = std::asin(std::min(1.0, q.spread * (1 / len + 1 / e_len)));
+      const double offset = half * (k % 2 == 0 ? 0.999 : -0.999) * unit(rng);
+      add_segment(p, q.angle + offset + (k % 4 < 2 ? 0 : pi), len);
+    }
+  }
+  expect_all_near_visited(p, queries, "mixed");
+}
+
+TEST(DirectionIndex, WideBoundsZeroLengthSegmentsAndOneDirection) {
+  struct Case {
+    const char* what;
+    std::vector<double> angles;  // of the segments; NaN: a repeated vertex
+    double length;
+    std::vector<Query> queries;
+  };
+  const double nan = std::nan("");
+  const std::vector<Case> cases = {
+      // A bound so wide that every direction is a candidate.
+      {"wide", {0.1, 1.2, 2.3, 3.0, 0.5}, 1.0, {{0.3, 0.5}, {2.0, 10.0}}},
+      // Repeated vertices are visited whatever the direction, beside the near ones.
+      {"zero length", {0.0, nan, 0.0, nan, nan, 1.0}, 2.0, {{0.0, 1e-6}, {pi / 2, 0.0}}},
+      // Every segment in one direction, the look-up in the opposite sense.
+      {"one direction", {0.25, 0.25, 0.25, 0.25 + pi}, 3.0, {{0.25 + pi, 1e-9}, {0.25, 1e-9}}},
+  };
+  for (const Case& c : cases) {
+    Polyline p;
+    p.add(10, 20);
+    for (double a : c.angles) {
+      if (std::isnan(a)) p.add(p.xs.back(), p.ys.back());
+      else add_segment(p, a, c.length);
+    }
+    expect_all_near_visited(p, c.queries, c.what);
+  }
+}
+
+}  // namespace
