@@ -77,8 +77,8 @@ constexpr int ORDER_BUDGET = 256;
 constexpr int FOLDED_SECTIONS = 64;
 constexpr int FOLDED_BOXES_PER_LEVEL = 3;
 // An alignment FOLDED_LENGTH times as long as its box is wide and high (in |dx| + |dy|)
-// counts as folded from the start, without a walk: a road corridor measures 1 to 1.5, a
-// zig-zag or a serpentine 15 to 100.
+// counts as folded from the start, without a walk: the benchmark's road corridors measure
+// 0.8 to 1.2, its zig-zags, serpentines and spirals 17 to 95.
 constexpr double FOLDED_LENGTH = 8;
 
 class Search {
