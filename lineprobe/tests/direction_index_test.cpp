@@ -33,7 +33,7 @@ bool within_bound(const Polyline& p, int l, double ex, double ey, double spread)
   return sine <= spread * (1 / d + 1 / e);
 }
 
-// Segments from (x, y) in direction angle with length len, each starting where the last ended.
+// One more segment from the last vertex, in direction angle with length len.
 void add_segment(Polyline& p, double angle, double len) {
   p.add(p.xs.back() + len * std::cos(angle), p.ys.back() + len * std::sin(angle));
 }
