@@ -184,16 +184,32 @@ std::string Scratch::read(const fs::path& relative) const { return read_file(roo
 
 bool Scratch::exists(const fs::path& relative) const { return fs::exists(root_ / relative); }
 
+namespace {
+
+std::vector<std::string> setpriv_words(unsigned uid, unsigned gid, const fs::path& exe,
+                                       const std::vector<std::string>& args) {
+  std::vector<std::string> words = {"--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid),
+                                    "--clear-groups", exe.string()};
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
+}  // namespace
+
 Result run_unprivileged(const fs::path& exe, const std::vector<std::string>& args, const fs::path& cwd,
                         const std::vector<std::string>& extra_env) {
   if (!native()) throw std::runtime_error("run_unprivileged needs a native program");
   if (::geteuid() != 0) return run(exe, args, cwd, extra_env);
   const passwd* nobody = ::getpwnam("nobody");
   if (nobody == nullptr) throw std::runtime_error("no user nobody to run as");
-  std::vector<std::string> words = {"--reuid=" + std::to_string(nobody->pw_uid),
-                                    "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", exe.string()};
-  words.insert(words.end(), args.begin(), args.end());
-  return run("setpriv", words, cwd, extra_env);
+  return run("setpriv", setpriv_words(nobody->pw_uid, nobody->pw_gid, exe, args), cwd, extra_env);
+}
+
+Result run_as(unsigned uid, unsigned gid, const fs::path& exe, const std::vector<std::string>& args,
+              const fs::path& cwd) {
+  if (!native()) throw std::runtime_error("run_as needs a native program");
+  if (::geteuid() != 0) return run(exe, args, cwd);
+  return run("setpriv", setpriv_words(uid, gid, exe, args), cwd);
 }
 
 std::string read_file(const fs::path& path) {

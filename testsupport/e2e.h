@@ -126,6 +126,11 @@ class VirtualScreen {
 Result run_unprivileged(const fs::path& exe, const std::vector<std::string>& args, const fs::path& cwd,
                         const std::vector<std::string>& extra_env = {});
 
+// As run, but as user uid in group gid and no other (through setpriv) when the tests run as
+// root; as this user otherwise. Native programs only.
+Result run_as(unsigned uid, unsigned gid, const fs::path& exe, const std::vector<std::string>& args,
+              const fs::path& cwd);
+
 // The run showed exactly this one box: natively read from standard error (where the style
 // does not show), under wine from the trace of MessageBoxA, style included.
 void expect_box(const Result& r, const std::string& caption, const std::string& text, unsigned style);

@@ -41,31 +41,43 @@ PathParts split_path(std::string_view path, PathStyle style) {
   return {std::string(path.substr(0, last + 1)), std::string(path.substr(last + 1))};
 }
 
-std::string temp_name(std::string_view name, unsigned long long process_id, unsigned serial) {
+std::string temp_name(std::string_view name, unsigned long long process_id, unsigned serial,
+                      std::size_t name_limit) {
+  const std::string tail = '.' + std::to_string(process_id) + '-' + std::to_string(serial) + ".tmp";
+  // A long name is cut so that the whole stays within the folder's limit, never inside a
+  // UTF-8 character (the Windows names are UTF-8 here).
+  std::size_t keep = name.size();
+  if (1 + keep + tail.size() > name_limit) {
+    keep = name_limit > tail.size() + 1 ? name_limit - tail.size() - 1 : 0;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  }
   std::string temp = ".";
-  temp += name;
-  temp += '.' + std::to_string(process_id) + '-' + std::to_string(serial) + ".tmp";
+  temp += name.substr(0, keep);
+  temp += tail;
   return temp;
 }
 
-std::optional<unsigned long long> temp_owner(std::string_view entry, std::string_view name) {
-  // ".<name>." then digits, '-', digits and ".tmp", and nothing else.
+std::optional<unsigned long long> temp_owner(std::string_view entry, std::string_view name, std::size_t name_limit) {
+  // "...<digits>-<digits>.tmp", read from its end; the entry is ours only when temp_name
+  // makes exactly it from name, its process id and its serial.
   constexpr std::string_view suffix = ".tmp";
-  if (entry.size() < name.size() + 2 + suffix.size() || entry[0] != '.' || entry.substr(1, name.size()) != name ||
-      entry[name.size() + 1] != '.' || !entry.ends_with(suffix))
-    return std::nullopt;
-  const std::string_view middle = entry.substr(name.size() + 2, entry.size() - name.size() - 2 - suffix.size());
-  const std::size_t dash = middle.find('-');
-  auto digits = [](std::string_view text) {
-    if (text.empty() || text.size() > 10) return false;
-    for (char c : text)
-      if (c < '0' || c > '9') return false;
+  if (!entry.ends_with(suffix)) return std::nullopt;
+  std::string_view rest = entry.substr(0, entry.size() - suffix.size());
+  auto take_number = [&rest](unsigned long long& value) {
+    std::size_t digits = 0;
+    while (digits < rest.size() && rest[rest.size() - 1 - digits] >= '0' && rest[rest.size() - 1 - digits] <= '9')
+      ++digits;
+    if (digits == 0 || digits > 10) return false;
+    value = 0;
+    for (char c : rest.substr(rest.size() - digits)) value = value * 10 + static_cast<unsigned>(c - '0');
+    rest.remove_suffix(digits);
     return true;
   };
-  if (dash == std::string_view::npos || !digits(middle.substr(0, dash)) || !digits(middle.substr(dash + 1)))
-    return std::nullopt;
-  unsigned long long id = 0;
-  for (char c : middle.substr(0, dash)) id = id * 10 + static_cast<unsigned>(c - '0');
+  unsigned long long serial = 0, id = 0;
+  if (!take_number(serial) || !rest.ends_with('-')) return std::nullopt;
+  rest.remove_suffix(1);
+  if (!take_number(id) || serial > 0xFFFFFFFFull) return std::nullopt;
+  if (temp_name(name, id, static_cast<unsigned>(serial), name_limit) != entry) return std::nullopt;
   return id;
 }
 

@@ -2,10 +2,14 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
+#include <sys/auxv.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -17,6 +21,7 @@
 #include <cwctype>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "platform/os.h"
 #include "read_loop.h"
@@ -27,7 +32,15 @@ namespace platform {
 std::string program_path() {
   std::error_code ec;
   auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : path.string();
+  if (!ec) return path.string();
+  // The system gives no path longer than PATH_MAX there; the path the program was started
+  // by, read against the working folder (the one it was started in), names it all the same.
+  const char* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+  if (started == nullptr || *started == '\0') return {};
+  if (*started == '/') return started;
+  const std::optional<std::string> folder = current_folder();
+  if (!folder) return {};
+  return (std::filesystem::path(*folder) / started).lexically_normal().string();
 }
 
 std::optional<std::string> current_folder() {
@@ -89,19 +102,38 @@ void reuse_freed_memory() {
   ::mallopt(M_TRIM_THRESHOLD, INT_MAX);
 }
 
-ReadResult read_file(const std::string& path, FileBytes& bytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ReadResult::not_read;
-  struct stat st {};
-  ReadResult result = ReadResult::not_read;
-  if (::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) {
-    result = read_into(bytes, static_cast<std::size_t>(st.st_size), [fd](char* into, std::size_t room) {
-      ssize_t n;
-      do n = ::read(fd, into, room);
-      while (n < 0 && errno == EINTR);
-      return static_cast<long long>(n);
-    });
+namespace {
+
+// Opens path only when it is a regular file, without waiting: opening a FIFO would wait for a
+// writer, and a device (a terminal, /dev/zero) never ends. The descriptor, blocking again, or
+// -1 with errno set.
+int open_regular(const char* path, int flags, struct stat& st) {
+  const int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int error = 0;
+  if (::fstat(fd, &st) != 0) error = errno;
+  else if (!S_ISREG(st.st_mode)) error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = errno;
+  if (error != 0) {
+    ::close(fd);
+    errno = error;
+    return -1;
   }
+  return fd;
+}
+
+}  // namespace
+
+ReadResult read_file(const std::string& path, FileBytes& bytes) {
+  struct stat st {};
+  const int fd = open_regular(path.c_str(), O_RDONLY, st);
+  if (fd < 0) return ReadResult::not_read;
+  const ReadResult result = read_into(bytes, static_cast<std::size_t>(st.st_size), [fd](char* into, std::size_t room) {
+    ssize_t n;
+    do n = ::read(fd, into, room);
+    while (n < 0 && errno == EINTR);
+    return static_cast<long long>(n);
+  });
   ::close(fd);
   return result;
 }
@@ -111,13 +143,9 @@ InputFile::~InputFile() {
 }
 
 bool InputFile::open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
+  const int fd = open_regular(path.c_str(), O_RDONLY, st);
+  if (fd < 0) return false;
   handle_ = fd;
   return true;
 }
@@ -189,12 +217,12 @@ struct InPlace {
 
 // Removes temporary files of name in folder left by a process that is gone (a run killed
 // before its rename), once untouched for a while; nothing else.
-void remove_leftovers(const std::string& folder, const std::string& name) {
+void remove_leftovers(const std::string& folder, const std::string& name, std::size_t name_limit) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return;
   const long long now = static_cast<long long>(::time(nullptr));
   while (const dirent* entry = ::readdir(dir)) {
-    const auto owner = temp_owner(entry->d_name, name);
+    const auto owner = temp_owner(entry->d_name, name, name_limit);
     if (!owner) continue;
     // Our own id on a leftover means an earlier process had it: ours are removed before we return.
     const bool gone = *owner == static_cast<unsigned long long>(::getpid()) ||
@@ -214,66 +242,189 @@ void sync_folder(const std::string& folder) {
   if (dir.get() >= 0) sync_fd(dir.get());
 }
 
-// The file in place, for when it cannot be replaced through its folder.
-WriteResult write_in_place_at(const std::string& path, std::string_view data) {
-  Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-  if (fd.get() < 0) return WriteResult::not_created;
-  InPlace file{fd.get()};
+// The longest name the folder takes, so that a temporary name never passes it.
+std::size_t name_limit_of(const std::string& folder) {
+  const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : usual_name_limit;
+}
+
+// Where path leads through symbolic links, followed one by one as opening it would: a link
+// whose target does not exist yet leads to that name, which writing through the link creates.
+// Nothing for a loop, or a chain longer than the system itself follows.
+std::optional<std::string> through_links(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
+    target.resize(static_cast<std::size_t>(n));
+    path = target.front() == '/' ? target : split_path(path, PathStyle::posix).folder + target;
+  }
+  return std::nullopt;
+}
+
+// The names of a file's extended attributes, its ACL among them (system.posix_acl_access), or
+// nothing when they cannot be listed. A file system without them gives none.
+std::optional<std::vector<std::string>> attribute_names(int fd) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP ? std::optional(std::vector<std::string>()) : std::nullopt;
+    std::string list(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = size == 0 ? 0 : ::flistxattr(fd, list.data(), list.size());
+    if (got < 0 && errno == ERANGE) continue;  // grown meanwhile
+    if (got < 0) return std::nullopt;
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+      const std::size_t end = list.find('\0', at);
+      if (end == std::string::npos) break;
+      if (end > at) names.push_back(list.substr(at, end - at));
+      at = end + 1;
+    }
+    return names;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> attribute_value(int fd, const std::string& name) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+    if (size < 0) return std::nullopt;
+    std::string value(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = size == 0 ? 0 : ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+    if (got < 0 && errno == ERANGE) continue;
+    if (got < 0) return std::nullopt;
+    value.resize(static_cast<std::size_t>(got));
+    return value;
+  }
+  return std::nullopt;
+}
+
+// Gives the file to the extended attributes of from, and only those: an ACL the folder's default
+// gave it goes. Copying the ACL as an attribute needs no ACL library.
+bool copy_attributes(int from, int to) {
+  const auto wanted = attribute_names(from);
+  const auto present = attribute_names(to);
+  if (!wanted || !present) return false;
+  for (const std::string& name : *present)
+    if (std::find(wanted->begin(), wanted->end(), name) == wanted->end() && ::fremovexattr(to, name.c_str()) != 0)
+      return false;
+  for (const std::string& name : *wanted) {
+    const auto value = attribute_value(from, name);
+    if (!value || ::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) != 0) return false;
+  }
+  return true;
+}
+
+// Gives the new file everything the old one had: owner and group, extended attributes and
+// ACL, and last the mode, so that its rights never widen meanwhile. False when any of them
+// cannot be given (another user's file, a group we are not in, attributes we may not set).
+bool give_what_it_had(int temp, int old, const struct stat& had) {
+  struct stat now {};
+  if (::fstat(temp, &now) != 0) return false;
+  if ((now.st_uid != had.st_uid || now.st_gid != had.st_gid) && ::fchown(temp, had.st_uid, had.st_gid) != 0)
+    return false;
+  if (!copy_attributes(old, temp) || ::fchmod(temp, had.st_mode & 07777) != 0) return false;
+  // The system may drop a bit silently (set-group-ID outside the group): then it is not the same file.
+  return ::fstat(temp, &now) == 0 && now.st_uid == had.st_uid && now.st_gid == had.st_gid &&
+         (now.st_mode & 07777) == (had.st_mode & 07777);
+}
+
+enum class Renamed { ok, no_new_file, not_written, refused };
+
+// Writes data to a new file beside path and renames it over path. had and old describe the
+// file it replaces (nullptr and -1 where there is none).
+Renamed replace_by_rename(const std::string& path, const PathParts& parts, std::size_t name_limit,
+                          std::string_view data, const struct stat* had, int old) {
+  static unsigned serial = 0;
+  std::string temp;
+  Fd fd;
+  for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
+    temp = parts.folder + temp_name(parts.name, static_cast<unsigned long long>(::getpid()), serial++, name_limit);
+    // Private until it has what the old file had.
+    fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, had ? 0600 : 0666));
+    if (fd.get() < 0 && errno != EEXIST) break;
+  }
+  if (fd.get() < 0) return Renamed::no_new_file;
+  if (had && !give_what_it_had(fd.get(), old, *had)) {
+    ::unlink(temp.c_str());
+    return Renamed::no_new_file;
+  }
+  bool written = write_all_at(fd.get(), data, 0) && sync_fd(fd.get());
+  if (!fd.close()) written = false;
+  if (!written) {
+    ::unlink(temp.c_str());
+    return Renamed::not_written;
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return Renamed::refused;
+  }
+  sync_folder(parts.folder);
+  return Renamed::ok;
+}
+
+// Writes the open file in place under an exclusive lock, so that two such writers and their
+// restores never mix. A file system without locks is written as before; a lock held
+// elsewhere for half a minute refuses the write rather than wait for ever.
+WriteResult write_locked_in_place(int fd, std::string_view data) {
+  for (int waited_ms = 0; ::flock(fd, LOCK_EX | LOCK_NB) != 0; waited_ms += 10) {
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    if (waited_ms >= 30000) return WriteResult::not_created;
+    ::usleep(10000);
+  }
+  InPlace file{fd};
   const WriteResult result = write_in_place(file, data);
-  if (!fd.close() && result == WriteResult::ok) return WriteResult::not_written;
+  ::flock(fd, LOCK_UN);
   return result;
 }
 
 }  // namespace
 
 WriteResult replace_file(const std::string& link_or_path, std::string_view data) {
-  // A symbolic link stays one: what it points to is replaced, as writing through it would.
-  std::string path = link_or_path;
-  struct stat link {};
-  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    if (char* target = ::realpath(path.c_str(), nullptr)) {
-      path = target;
-      std::free(target);
-    }
-  }
+  // A symbolic link stays one: what it leads to is written, as writing through it would.
+  const std::optional<std::string> resolved = through_links(link_or_path);
+  if (!resolved) return WriteResult::not_created;
+  const std::string& path = *resolved;
 
   // Replacing goes through the folder, which would let a file that its user may not write be
-  // replaced all the same: such a file, and anything but a file, is refused as writing would be.
-  struct stat existing {};
-  const bool exists = ::stat(path.c_str(), &existing) == 0;
-  if (exists && (!S_ISREG(existing.st_mode) || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0))
-    return WriteResult::not_created;
+  // replaced all the same: such a file, and anything but a regular file, is refused as writing
+  // would be. The old file stays open to read what it has, and to be written in place.
+  struct stat had {};
+  if (::lstat(path.c_str(), &had) == 0 && !S_ISREG(had.st_mode)) return WriteResult::not_created;
+  Fd old(open_regular(path.c_str(), O_RDWR | O_NOFOLLOW, had));
+  bool readable = true;
+  if (old.get() < 0 && errno == EACCES) {
+    old.reset(open_regular(path.c_str(), O_WRONLY | O_NOFOLLOW, had));
+    readable = false;
+  }
+  const bool exists = old.get() >= 0;
+  if (!exists && errno != ENOENT) return WriteResult::not_created;
 
   const PathParts parts = split_path(path, PathStyle::posix);
-  remove_leftovers(parts.folder, parts.name);
+  const std::size_t name_limit = name_limit_of(parts.folder);
+  remove_leftovers(parts.folder, parts.name, name_limit);
 
-  // A unique name in the same folder, so that rename() replaces atomically.
-  static unsigned serial = 0;
-  std::string temp;
-  Fd fd;
-  for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
-    temp = parts.folder + temp_name(parts.name, static_cast<unsigned long long>(::getpid()), serial++);
-    fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.get() < 0 && errno != EEXIST) break;
+  // By rename only when the new file can have all the old one had, a single name included:
+  // every other name of a linked file must see the new bytes too.
+  if (!exists || had.st_nlink == 1) {
+    switch (replace_by_rename(path, parts, name_limit, data, exists ? &had : nullptr, old.get())) {
+      case Renamed::ok:
+        return WriteResult::ok;
+      case Renamed::not_written:
+        // The new file could not be filled (a full disk): where the new bytes fit in the old
+        // ones' room, writing in place takes no more.
+        if (!exists || data.size() > static_cast<std::size_t>(had.st_size)) return WriteResult::not_written;
+        break;
+      case Renamed::no_new_file:  // a folder that takes no new file, an owner or ACL we cannot give
+      case Renamed::refused:      // a sticky folder
+        if (!exists) return WriteResult::not_created;
+        break;
+    }
   }
-  // A folder that takes no new file (no right, no room for a name): the file itself may still be writable.
-  if (fd.get() < 0) return exists ? write_in_place_at(path, data) : WriteResult::not_created;
-
-  // The new file keeps the permissions of the one it replaces.
-  if (exists) ::fchmod(fd.get(), existing.st_mode & 07777);
-  bool written = write_all_at(fd.get(), data, 0) && sync_fd(fd.get());
-  if (!fd.close()) written = false;
-  if (!written) {
-    ::unlink(temp.c_str());
-    return WriteResult::not_written;
-  }
-  if (::rename(temp.c_str(), path.c_str()) == 0) {
-    sync_folder(parts.folder);
-    return WriteResult::ok;
-  }
-  ::unlink(temp.c_str());
-  // Refused (a sticky folder and a file of another user that ours may write): write it in place.
-  return exists ? write_in_place_at(path, data) : WriteResult::not_created;
+  // In place, with the old bytes held to put back; that needs the right to read them.
+  if (!readable) return WriteResult::not_created;
+  return write_locked_in_place(old.get(), data);
 }
 
 }  // namespace platform

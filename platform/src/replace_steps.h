@@ -17,13 +17,19 @@ struct PathParts {
 };
 PathParts split_path(std::string_view path, PathStyle style);
 
+// The longest name most file systems take (bytes on Linux, UTF-16 units on Windows).
+inline constexpr std::size_t usual_name_limit = 255;
+
 // The temporary file that replaces name: ".<name>.<process id>-<serial>.tmp", hidden by its dot
 // where names say so and recognisably ours, so that a leftover can be told apart and removed.
-std::string temp_name(std::string_view name, unsigned long long process_id, unsigned serial);
+// Where that would pass name_limit bytes, name is cut short so that it does not.
+std::string temp_name(std::string_view name, unsigned long long process_id, unsigned serial,
+                      std::size_t name_limit = usual_name_limit);
 
-// The process id in entry when it is a temporary file of name as temp_name makes them; nothing
-// for every other entry, which is never ours to remove.
-std::optional<unsigned long long> temp_owner(std::string_view entry, std::string_view name);
+// The process id in entry when it is a temporary file of name as temp_name makes them (with
+// the same limit); nothing for every other entry, which is never ours to remove.
+std::optional<unsigned long long> temp_owner(std::string_view entry, std::string_view name,
+                                             std::size_t name_limit = usual_name_limit);
 
 // Leftovers untouched for this long may be removed once their process is gone: a writer on
 // another machine sharing the folder has a process id that means nothing here.

@@ -99,7 +99,8 @@ ReadResult read_file(const std::string& path, FileBytes& bytes) {
   if (file == INVALID_HANDLE_VALUE) return ReadResult::not_read;
   ReadResult result = ReadResult::not_read;
   LARGE_INTEGER size{};
-  if (GetFileSizeEx(file, &size)) {
+  // A pipe or a device would make the read wait or never end.
+  if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size)) {
     result = read_into(bytes, static_cast<std::size_t>(size.QuadPart), [file](char* into, std::size_t room) {
       DWORD done = 0;
       if (!ReadFile(file, into, room > 0x40000000 ? 0x40000000 : static_cast<DWORD>(room), &done, nullptr)) return -1LL;
@@ -118,6 +119,10 @@ bool InputFile::open(const std::string& path) {
   HANDLE file = CreateFileW(wide_path(path).c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return false;
+  }
   handle_ = reinterpret_cast<std::intptr_t>(file);
   return true;
 }
@@ -165,14 +170,36 @@ struct InPlace {
   bool sync() const { return FlushFileBuffers(file); }
 };
 
+// A byte far past any file's end, locked by in-place writers so that two of them and their
+// restores never mix; locking it keeps no reader from the bytes themselves.
+OVERLAPPED lock_place() {
+  OVERLAPPED place{};
+  place.Offset = 0xFFFFFFFE;
+  place.OffsetHigh = 0x7FFFFFFF;
+  return place;
+}
+
 WriteResult write_in_place_at(const std::wstring& target, std::string_view data) {
   // Shared as widely as can be: another process may hold it open (the add-on still reading).
   HANDLE file = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return WriteResult::not_created;
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return WriteResult::not_created;
+  }
+  OVERLAPPED place = lock_place();
+  // Waits for another in-place writer; a system without such locks is written as before.
+  const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &place);
   InPlace in_place{file};
   const WriteResult result = write_in_place(in_place, data);
-  return CloseHandle(file) || result != WriteResult::ok ? result : WriteResult::not_written;
+  if (locked) {
+    place = lock_place();
+    UnlockFileEx(file, 0, 1, 0, &place);
+  }
+  // The bytes are on disk once synced: a failing close changes nothing there.
+  CloseHandle(file);
+  return result;
 }
 
 bool process_gone(unsigned long long id) {
@@ -209,14 +236,19 @@ void remove_leftovers(const std::wstring& folder, const std::string& name) {
   FindClose(find);
 }
 
-// Another replace of the same file in progress refuses the rename for a moment.
-bool move_over(const std::wstring& temp, const std::wstring& target) {
+// Another replace of the same file in progress refuses the rename for a moment. An existing
+// file is replaced by ReplaceFileW, which keeps its ACL, attributes, alternate data streams
+// and creation time.
+bool move_over(const std::wstring& temp, const std::wstring& target, bool exists) {
   const ULONGLONG start = GetTickCount64();
   DWORD pause = 1;
   for (;;) {
-    if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    if (exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+               : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
     const DWORD error = GetLastError();
-    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || GetTickCount64() - start >= 1000)
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION && error != ERROR_UNABLE_TO_REMOVE_REPLACED) ||
+        GetTickCount64() - start >= 1000)
       return false;
     Sleep(pause);
     if (pause < 32) pause *= 2;
@@ -229,6 +261,9 @@ WriteResult replace_file(const std::string& path, std::string_view data) {
   const std::wstring target = wide_path(path);
   const DWORD attributes = GetFileAttributesW(target.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  DWORD links = 1;
+  FILETIME created{};
+  unsigned long long old_size = 0;
   if (exists) {
     // A read-only file, one its user may not write, or a folder is refused as writing would
     // be; replacing it through its folder would not ask.
@@ -236,8 +271,20 @@ WriteResult replace_file(const std::string& path, std::string_view data) {
     HANDLE probe =
         CreateFileW(target.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) return WriteResult::not_created;
-    if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+    if (probe != INVALID_HANDLE_VALUE) {
+      const bool disk = GetFileType(probe) == FILE_TYPE_DISK;
+      BY_HANDLE_FILE_INFORMATION info{};
+      if (GetFileInformationByHandle(probe, &info)) {
+        links = info.nNumberOfLinks;
+        created = info.ftCreationTime;
+        old_size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+      }
+      CloseHandle(probe);
+      if (!disk) return WriteResult::not_created;
+    }
   }
+  // Every name of a file with several must see the new bytes: it is written in place.
+  if (links > 1) return write_in_place_at(target, data);
 
   // The full path ends in its name after the last backslash.
   const std::size_t cut = target.find_last_of(L'\\') + 1;
@@ -250,7 +297,8 @@ WriteResult replace_file(const std::string& path, std::string_view data) {
   std::wstring temp;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    temp = folder + widen(temp_name(name, GetCurrentProcessId(), serial++), CP_UTF8);
+    // The limit counts UTF-16 units, never more than the UTF-8 bytes it is applied to.
+    temp = folder + widen(temp_name(name, GetCurrentProcessId(), serial++, usual_name_limit), CP_UTF8);
     file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
       break;
@@ -259,6 +307,9 @@ WriteResult replace_file(const std::string& path, std::string_view data) {
   if (file == INVALID_HANDLE_VALUE) return exists ? write_in_place_at(target, data) : WriteResult::not_created;
 
   bool written = write_all(file, data) && FlushFileBuffers(file);
+  // What ReplaceFileW keeps, given beforehand where it does not (wine).
+  if (exists && (created.dwLowDateTime != 0 || created.dwHighDateTime != 0))
+    SetFileTime(file, &created, nullptr, nullptr);
   if (!CloseHandle(file)) written = false;
   // The new file shows as the old one did (not hidden, unless that one was).
   constexpr DWORD kept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
@@ -266,9 +317,12 @@ WriteResult replace_file(const std::string& path, std::string_view data) {
   const DWORD shown = exists && (attributes & kept) ? attributes & kept : FILE_ATTRIBUTE_NORMAL;
   if (!written || !SetFileAttributesW(temp.c_str(), shown)) {
     DeleteFileW(temp.c_str());
+    // The new file could not be filled (a full disk): where the new bytes fit in the old
+    // ones' room, writing in place takes no more.
+    if (!written && exists && data.size() <= old_size) return write_in_place_at(target, data);
     return written ? WriteResult::not_created : WriteResult::not_written;
   }
-  if (move_over(temp, target)) return WriteResult::ok;
+  if (move_over(temp, target, exists)) return WriteResult::ok;
   DeleteFileW(temp.c_str());
   // Refused (another process holds the file open sharing read and write): write it in place.
   return exists ? write_in_place_at(target, data) : WriteResult::not_created;

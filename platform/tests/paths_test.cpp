@@ -106,4 +106,25 @@ TEST(TempName, ReadsBackWhatItMakes) {
     EXPECT_EQ(platform::temp_owner(platform::temp_name("a b.c", id, 99), "a b.c"), id);
 }
 
+TEST(TempName, ALongNameIsCutToTheLimitAndStillRecognised) {
+  const std::string name = std::string(245, 'p') + ".mnl";
+  for (unsigned long long id : {7ull, 4294967295ull}) {
+    const std::string temp = platform::temp_name(name, id, 12);
+    EXPECT_EQ(temp.size(), 255u);
+    std::string tail = ".";
+    tail.append(std::to_string(id)).append("-12.tmp");
+    EXPECT_TRUE(temp.starts_with(".ppp") && temp.ends_with(tail)) << temp;
+    EXPECT_EQ(platform::temp_owner(temp, name), id);
+    // Another name's where the cut keeps it: never this name's.
+    EXPECT_EQ(platform::temp_owner(temp, "q" + std::string(244, 'p') + ".mnl"), std::nullopt);
+  }
+  // A shorter limit, and never a cut inside a UTF-8 character ("é" is two bytes).
+  std::string accented;
+  for (int k = 0; k < 20; ++k) accented += "\xc3\xa9";
+  const std::string temp = platform::temp_name(accented, 4711, 0, 30);
+  EXPECT_LE(temp.size(), 30u);
+  EXPECT_EQ((temp.size() - std::string(".4711-0.tmp").size() - 1) % 2, 0u) << temp;
+  EXPECT_EQ(platform::temp_owner(temp, accented, 30), 4711u);
+}
+
 }  // namespace

@@ -28,10 +28,22 @@ extern char** environ;
 
 namespace {
 
+// The source read with nothing but open and read, so that faults injected into the write
+// path's other calls reach the replace alone.
+bool read_source(const char* source, std::string& bytes) {
+  const int fd = ::open(source, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char piece[65536];
+  ssize_t n;
+  while ((n = ::read(fd, piece, sizeof piece)) > 0) bytes.append(piece, static_cast<std::size_t>(n));
+  ::close(fd);
+  return n == 0;
+}
+
 int replace(const char* target, const char* source) {
-  platform::FileBytes bytes;
-  if (platform::read_file(source, bytes) != platform::ReadResult::ok) return 3;
-  switch (platform::replace_file(target, bytes.view())) {
+  std::string bytes;
+  if (!read_source(source, bytes)) return 3;
+  switch (platform::replace_file(target, bytes)) {
     case platform::WriteResult::ok: return 0;
     case platform::WriteResult::not_created: return 1;
     case platform::WriteResult::not_written: return 2;

@@ -82,8 +82,9 @@ struct FileBytes {
 };
 
 // Reads the whole file in one piece, sized from the file itself; on Windows others may go on
-// reading, writing or replacing it meanwhile. not_read when it cannot be opened or read (a
-// folder included); no_memory when no buffer for it can be had.
+// reading, writing or replacing it meanwhile. not_read when it cannot be opened or read, or is
+// not a regular file (a folder, a FIFO, a device: refused at once, nothing waits); no_memory
+// when no buffer for it can be had.
 enum class ReadResult { ok, not_read, no_memory };
 ReadResult read_file(const std::string& path, FileBytes& bytes);
 
@@ -95,7 +96,7 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile();
-  // False when the file cannot be opened for reading (a folder included).
+  // False when the file cannot be opened for reading or is not a regular file (as read_file).
   bool open(const std::string& path);
   // Reads up to room bytes into into: the count read, 0 at the end of the file, -1 on an error.
   long long read(char* into, std::size_t room);
@@ -105,17 +106,23 @@ class InputFile {
 };
 
 // Replaces the file at path with data, never losing the earlier bytes, and writes a file that
-// its user may write whenever it can be written:
+// its user may write whenever it can be written; the file stays what it was (owner, group,
+// mode, ACL and extended attributes, its other names; on Windows what ReplaceFileW keeps):
 // - A file that its user may not write (no write right, the read-only attribute), a folder or
-//   another non-file in its place is refused: not_created, nothing touched.
-// - Otherwise data goes to a hidden file beside it (".<name>.<process id>-<n>.tmp"), which is
+//   another non-file in its place is refused: not_created, nothing touched. So is a loop of
+//   symbolic links; a link whose target does not exist yet creates that target.
+// - Otherwise data goes to a hidden file beside it (".<name>.<process id>-<n>.tmp", the name cut
+//   short where the folder's name limit asks), which is given everything the old file had,
 //   synced and renamed over it, so that a reader finds the earlier bytes or the new ones; on
-//   Linux the folder is synced after the rename. On Windows a rename refused while another
+//   Linux the folder is synced after the rename. On Windows a replace refused while another
 //   replace of the file is in progress is retried for about 1 s.
-// - Where no new file can be made beside it or the rename is refused (a folder that takes no
-//   new file, another process holding the file open, a sticky folder), the file is written in
-//   place: its old bytes are kept first and, should the write fail, written back and the old
-//   length set again (not_written). Only a failure while restoring could leave it damaged.
+// - Where that cannot be (no new file can be made beside it, the new file cannot be given the
+//   old one's owner, group, ACL or attributes, the file has more than one name, the rename is
+//   refused, the new file cannot be filled but the new bytes fit in the old ones' room), the
+//   file is written in place under a lock (flock, LockFileEx) that other in-place writers
+//   wait for: its old bytes are kept first and, should the write fail, written back and the
+//   old length set again (not_written). Only a failure while restoring could leave it damaged.
+//   A file that can be written but not read is not written in place (not_created).
 // - Leftovers of that name pattern whose process is gone and that have not been touched for a
 //   minute (a run killed before its rename) are removed first; nothing else is.
 // not_created: nothing was written; not_written: a write failed and the earlier file stands.
