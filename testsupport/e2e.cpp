@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <pwd.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -210,6 +211,71 @@ Result run_as(unsigned uid, unsigned gid, const fs::path& exe, const std::vector
   if (!native()) throw std::runtime_error("run_as needs a native program");
   if (::geteuid() != 0) return run(exe, args, cwd);
   return run("setpriv", setpriv_words(uid, gid, exe, args), cwd);
+}
+
+DeepRun run_in_deep_folder(const fs::path& root, const fs::path& exe, const std::vector<std::string>& args,
+                           const std::string& file_name) {
+  if (!native()) throw std::runtime_error("run_in_deep_folder needs a native program");
+  const std::string name(200, 'd');
+  constexpr int depth = 22;  // 22 x 201 bytes: past PATH_MAX (4096)
+  DeepRun deep;
+  deep.folder = root.string();
+  for (int k = 0; k < depth; ++k) deep.folder += "/" + name;
+  const std::string exe_text = exe.string(), program = "./" + exe.filename().string();
+  const std::string out = (root / "deep.out").string(), err = (root / "deep.err").string();
+  const std::string kept = (root / "deep.file").string();
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  // Only a process that walks into the folder step by step gets there: a child does it all.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto copy = [](int from, int to) {
+      char piece[65536];
+      ssize_t n;
+      while ((n = ::read(from, piece, sizeof piece)) > 0)
+        if (::write(to, piece, static_cast<std::size_t>(n)) != n) return false;
+      return n == 0;
+    };
+    if (::chdir(root.c_str()) != 0) ::_exit(120);
+    for (int k = 0; k < depth; ++k)
+      if (::mkdir(name.c_str(), 0755) != 0 || ::chdir(name.c_str()) != 0) ::_exit(121);
+    const int from = ::open(exe_text.c_str(), O_RDONLY);
+    const int to = ::open(program.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0755);
+    if (from < 0 || to < 0 || !copy(from, to) || ::close(to) != 0) ::_exit(122);
+    ::close(from);
+    const pid_t run = ::fork();
+    if (run == 0) {
+      const int in = ::open("/dev/null", O_RDONLY);
+      const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(in, 0);
+      ::dup2(o, 1);
+      ::dup2(e, 2);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    if (run < 0 || ::waitpid(run, &status, 0) != run) ::_exit(123);
+    const int file = ::open(file_name.c_str(), O_RDONLY);
+    if (file >= 0) {
+      const int copied = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (copied < 0 || !copy(file, copied)) ::_exit(124);
+    }
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) throw std::runtime_error("cannot start the deep run");
+  deep.result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  deep.result.output = read_file(out);
+  deep.result.errors = read_file(err);
+  if (fs::exists(kept)) deep.file = read_file(kept);
+  // rm walks a tree of any depth; the path library stops at PATH_MAX.
+  run_tool({"rm", "-rf", (root / name).string()});
+  return deep;
 }
 
 std::string read_file(const fs::path& path) {

@@ -9,6 +9,7 @@
 //   E2E_RUNNER   optional command that starts it instead
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,18 @@ Result run_unprivileged(const fs::path& exe, const std::vector<std::string>& arg
 // root; as this user otherwise. Native programs only.
 Result run_as(unsigned uid, unsigned gid, const fs::path& exe, const std::vector<std::string>& args,
               const fs::path& cwd);
+
+// A run in a folder deeper than PATH_MAX, which no absolute path the system takes can name:
+// made under root one 200-byte name at a time, the native program copied into it and started
+// there as "./<its name>". folder is its path as text; file the bytes of the named file in it
+// after the run, when there is one. The deep folders are removed afterwards.
+struct DeepRun {
+  Result result;
+  std::string folder;
+  std::optional<std::string> file;
+};
+DeepRun run_in_deep_folder(const fs::path& root, const fs::path& exe, const std::vector<std::string>& args,
+                           const std::string& file_name);
 
 // The run showed exactly this one box: natively read from standard error (where the style
 // does not show), under wine from the trace of MessageBoxA, style included.

@@ -1,9 +1,12 @@
 // Faults around the settings file that the file tests beside this one leave out: a file
-// the user may not read, and a full disk when no file was there before.
+// the user may not read, a FIFO or a device in its place, and a full disk when no file was
+// there before.
 
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -68,6 +71,40 @@ TEST_F(SettingsFaults, UnreadableFileIsAnOpenErrorAndStaysUnchanged) {
   EXPECT_EQ(message, "Unable to open file \"" + file_.string() + "\"");
   fs::permissions(file_, fs::perms::owner_read);
   EXPECT_EQ(Bytes(file_), earlier);
+}
+
+TEST_F(SettingsFaults, AFifoOrADeviceIsAnOpenErrorAtOnce) {
+  // The dialog reads its settings before any window shows: a wait there would hang it unseen.
+  // The read runs in a child, so that a hang fails the test instead of stopping it.
+  for (const bool fifo : {true, false}) {
+    fs::remove(file_);
+    if (fifo) ASSERT_EQ(mkfifo(file_.c_str(), 0666), 0);
+    else fs::create_symlink("/dev/zero", file_);
+    int answer[2];
+    ASSERT_EQ(pipe(answer), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      const std::string error = ReadError();
+      _exit(write(answer[1], error.data(), error.size()) == static_cast<ssize_t>(error.size()) ? 0 : 1);
+    }
+    close(answer[1]);
+    int status = 0;
+    bool ended = false;
+    for (int waited = 0; waited < 200 && !ended; ++waited) {
+      ended = waitpid(child, &status, WNOHANG) == child;
+      if (!ended) usleep(100000);
+    }
+    if (!ended) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+    }
+    char text[512];
+    const ssize_t n = read(answer[0], text, sizeof text);
+    close(answer[0]);
+    EXPECT_TRUE(ended) << (fifo ? "a FIFO" : "/dev/zero") << " kept the read waiting for 20 s";
+    EXPECT_EQ(std::string(text, n > 0 ? static_cast<std::size_t>(n) : 0),
+              "Unable to open file \"" + file_.string() + "\"");
+  }
 }
 
 TEST_F(SettingsFaults, FullDiskWithNoEarlierFileLeavesNone) {

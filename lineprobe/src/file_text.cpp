@@ -12,7 +12,10 @@ FileText::~FileText() { std::free(buffer_); }
 
 bool FileText::more() {
   if (at_end_) return false;
-  const std::size_t unread_window = static_cast<std::size_t>(end - p);
+  // White space ahead only separates numbers: it is dropped rather than kept, so that a long
+  // run of it takes no more memory than a piece.
+  while (p < filled_ && is_space(*p)) ++p;
+  const std::size_t unread_window = p < end ? static_cast<std::size_t>(end - p) : 0;
   std::size_t kept = static_cast<std::size_t>(filled_ - p);
   if (buffer_ != nullptr) std::memmove(buffer_, p, kept);
   for (;;) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <iterator>
@@ -98,6 +99,77 @@ TEST(LineprobeFullDisk, FirstRunLeavesNoPartialOutput) {
                           (scratch.bin() / "DATA.$O$").string() + "\"\n");
   EXPECT_FALSE(scratch.exists("bin/DATA.$O$"));
   EXPECT_EQ(entries(scratch.bin()), 2u);
+}
+
+// An input that is not a regular file is refused at once with the read error: a FIFO would
+// wait for a writer for ever, a device never end.
+struct SpecialInput {
+  const char* name;
+  bool fifo;  // otherwise a link to /dev/zero
+};
+
+void PrintTo(const SpecialInput& c, std::ostream* os) { *os << c.name; }
+
+class LineprobeSpecialInput : public ::testing::TestWithParam<SpecialInput> {};
+
+TEST_P(LineprobeSpecialInput, IsRefusedAtOnceWithTheReadError) {
+  if (!e2e::native()) GTEST_SKIP() << "FIFOs and devices are Linux's here";
+  e2e::Scratch scratch;
+  const fs::path exe = scratch.install();
+  const fs::path input = scratch.bin() / "DATA.$I$";
+  if (GetParam().fifo) ASSERT_EQ(::mkfifo(input.c_str(), 0666), 0);
+  else fs::create_symlink("/dev/zero", input);
+  scratch.write("bin/DATA.$O$", kEarlier);
+
+  e2e::Started run(exe, {}, scratch.bin());
+  const e2e::Result r = run.wait(20);  // still running then: it hung
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors,
+            "Update Cross Section Procedure: Input data (file): Unable to read file \"" + input.string() + "\"\n");
+  EXPECT_EQ(scratch.read("bin/DATA.$O$"), kEarlier);
+  EXPECT_EQ(entries(scratch.bin()), 3u);
+}
+
+const SpecialInput kSpecialInputs[] = {{"Fifo", true}, {"DevZero", false}};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineprobeSpecialInput, ::testing::ValuesIn(kSpecialInputs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LineprobeInput, ALongRunOfBlanksTakesNoMoreMemoryThanAPiece) {
+  if (!e2e::native()) GTEST_SKIP() << "resource limits reach only a native program";
+  e2e::Scratch scratch;
+  const fs::path exe = scratch.install();
+  if (e2e::read_file(exe).find("/ld-linux") != std::string::npos)
+    GTEST_SKIP() << "a dynamically linked build (a sanitizer's) maps more than the limit allows";
+  {
+    std::string input = "2\n0 0\n1 0\n";
+    input.append(std::size_t{64} << 20, ' ');
+    input += "1\n0.5 -1 0.5 1\n";
+    scratch.write("bin/DATA.$I$", input);
+  }
+  // 64 MiB of blanks, and room for half of it: blanks are dropped as they are read.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_DATA, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = rlim_t{32} << 20;
+  ASSERT_EQ(::setrlimit(RLIMIT_DATA, &limited), 0);
+  e2e::Started run(exe, {}, scratch.bin());
+  ::setrlimit(RLIMIT_DATA, &saved);
+  const e2e::Result r = run.wait();
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(scratch.read("bin/DATA.$O$"), "'(0 )\r\n");
+}
+
+TEST(LineprobeDeepFolder, TheBoxNamesTheInputWithItsWholeFolder) {
+  if (!e2e::native()) GTEST_SKIP() << "the deep folder is made and walked by a Linux process";
+  e2e::Scratch scratch;
+  const fs::path exe = scratch.install();
+  // No path that long opens: the read error, naming the file where it lies.
+  const e2e::DeepRun deep = e2e::run_in_deep_folder(scratch.root(), exe, {}, "DATA.$O$");
+  EXPECT_EQ(deep.result.status, 1);
+  EXPECT_EQ(deep.result.errors,
+            "Update Cross Section Procedure: Input data (file): Unable to read file \"" + deep.folder + "/DATA.$I$\"\n");
+  EXPECT_FALSE(deep.file);
 }
 
 // Replacing "DATA.$O$" in every situation of the shared table. 1000 section lines that meet

@@ -112,6 +112,27 @@ TEST_P(Writes, FileByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Cases, Writes, testing::ValuesIn(WRITE_CASES),
                          [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.what); });
 
+TEST_F(Mnlwriter, ANewLoaderWithANameNearTheLimitIsWritten) {
+  // 249 bytes with its suffix: the temporary file beside it must not pass the 255-byte limit.
+  const std::string name(245, 'p');
+  const e2e::Result r = e2e::run(exe, {name, "nil", ".mnl"}, work);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  e2e::expect_no_box(r);
+  const std::string line12 = "(P:LoadApplication \"" + std::string(245, 'P') + "\" \"" + seen_folder(work) + "\" nil)";
+  EXPECT_EQ(e2e::read_file(work / (name + ".mnl")), loader(seen_folder(scratch.bin()), line12));
+  EXPECT_EQ(names_in(work), std::set<std::string>{name + ".mnl"});
+}
+
+TEST_F(Mnlwriter, AFolderDeeperThanPathMaxIsRegisteredWhole) {
+  if (!e2e::native()) GTEST_SKIP() << "the deep folder is made and walked by a Linux process";
+  const e2e::DeepRun deep = e2e::run_in_deep_folder(scratch.root(), exe, {"Profile", "nil", ".mnl"}, "Profile.mnl");
+  ASSERT_EQ(deep.result.status, 0) << deep.result.errors;
+  EXPECT_EQ(deep.result.errors, "");
+  // Both the program's folder and the working folder are the deep one.
+  const std::string folder = deep.folder + "/";
+  EXPECT_EQ(deep.file, loader(folder, "(P:LoadApplication \"PROFILE\" \"" + folder + "\" nil)"));
+}
+
 struct FailCase {
   const char* what;
   std::vector<std::string> args;
