@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cwchar>
 
 #include "platform/os.h"
 #include "read_loop.h"
@@ -236,17 +237,59 @@ void remove_leftovers(const std::wstring& folder, const std::string& name) {
   FindClose(find);
 }
 
-// Another replace of the same file in progress refuses the rename for a moment. An existing
-// file is replaced by ReplaceFileW, which keeps its ACL, attributes, alternate data streams
-// and creation time.
+// Replaces of one file by processes of this machine take turns, through a mutex named after
+// the file: ReplaceFileW may move the old file aside for a moment (wine's does), and another
+// replace meanwhile would fail half-way and leave files of its own behind.
+class ReplaceTurn {
+ public:
+  explicit ReplaceTurn(const std::wstring& target) {
+    std::wstring key = target;
+    CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+    unsigned long long hash = 14695981039346656037ull;  // FNV-1a
+    for (wchar_t c : key) hash = (hash ^ static_cast<unsigned long long>(c)) * 1099511628211ull;
+    wchar_t name[64];
+    swprintf(name, 64, L"Local\\roadtools-replace-%016llx", hash);
+    mutex_ = CreateMutexW(nullptr, FALSE, name);
+    // An abandoned turn (its process killed) passes to us; a turn held over 5 s is skipped.
+    held_ = mutex_ && WaitForSingleObject(mutex_, 5000) != WAIT_TIMEOUT;
+  }
+  ~ReplaceTurn() {
+    if (held_) ReleaseMutex(mutex_);
+    if (mutex_) CloseHandle(mutex_);
+  }
+  ReplaceTurn(const ReplaceTurn&) = delete;
+  ReplaceTurn& operator=(const ReplaceTurn&) = delete;
+
+ private:
+  HANDLE mutex_ = nullptr;
+  bool held_ = false;
+};
+
+// ReplaceFileW on an existing file (it keeps the file's ACL, attributes, alternate data
+// streams and creation time), MoveFileExW for a new one. A file held open without delete
+// sharing cannot be replaced: that is asked first, so that ReplaceFileW never fails half-way.
+// The error, or ERROR_SUCCESS.
+DWORD replace_once(const std::wstring& temp, const std::wstring& target, bool exists) {
+  if (!exists)
+    return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? ERROR_SUCCESS
+               : GetLastError();
+  ReplaceTurn turn(target);
+  HANDLE probe = CreateFileW(target.c_str(), DELETE, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return GetLastError();
+  CloseHandle(probe);
+  return ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+             ? ERROR_SUCCESS
+             : GetLastError();
+}
+
+// Another replace of the same file in progress refuses the rename for a moment.
 bool move_over(const std::wstring& temp, const std::wstring& target, bool exists) {
   const ULONGLONG start = GetTickCount64();
   DWORD pause = 1;
   for (;;) {
-    if (exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-               : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      return true;
-    const DWORD error = GetLastError();
+    const DWORD error = replace_once(temp, target, exists);
+    if (error == ERROR_SUCCESS) return true;
     if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION && error != ERROR_UNABLE_TO_REMOVE_REPLACED) ||
         GetTickCount64() - start >= 1000)
       return false;

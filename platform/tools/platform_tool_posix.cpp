@@ -8,6 +8,9 @@
 //       end, or until MS milliseconds after a new file has appeared beside it (a program's
 //       temporary file, just before its rename); starts PROGRAM N times at once with the
 //       arguments as given, prints each exit status and ends with the first that is not 0, or 0
+//   platform_tool describe FILE, platform_tool mark FILE (the Windows build only)
+//       prints what ReplaceFileW keeps of FILE (attributes, creation time, links); gives FILE
+//       attributes and a creation time that a plain write would not
 // This is the Linux build; platform_tool_win32.cpp is the Windows one.
 
 #include <fcntl.h>

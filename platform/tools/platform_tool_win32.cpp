@@ -35,6 +35,37 @@ int replace(const wchar_t* target, const wchar_t* source) {
   return 3;
 }
 
+// What ReplaceFileW keeps, as one line: "attributes <hex> created <100-ns ticks> links <n>".
+int describe(const wchar_t* path) {
+  HANDLE file = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 1;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool got = GetFileInformationByHandle(file, &info);
+  CloseHandle(file);
+  if (!got) return 1;
+  const unsigned long long created =
+      (static_cast<unsigned long long>(info.ftCreationTime.dwHighDateTime) << 32) | info.ftCreationTime.dwLowDateTime;
+  std::printf("attributes %lx created %llu links %lu\n", static_cast<unsigned long>(info.dwFileAttributes), created,
+              static_cast<unsigned long>(info.nNumberOfLinks));
+  return 0;
+}
+
+// Gives the file attributes a plain write would not (hidden, archive, not indexed) and a
+// creation time long past, so that a replace that loses them shows it.
+int mark(const wchar_t* path) {
+  if (!SetFileAttributesW(path, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED))
+    return 1;
+  HANDLE file = CreateFileW(path, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 1;
+  SYSTEMTIME long_ago{2001, 2, 0, 3, 4, 5, 6, 0};
+  FILETIME created{};
+  const bool set = SystemTimeToFileTime(&long_ago, &created) && SetFileTime(file, &created, nullptr, nullptr);
+  CloseHandle(file);
+  return set ? 0 : 1;
+}
+
 // One word of a command line as the C runtime splits it again.
 std::wstring quoted(const std::wstring& word) {
   if (!word.empty() && word.find_first_of(L" \t\"") == std::wstring::npos) return word;
@@ -132,8 +163,11 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring command = argc > 1 ? argv[1] : L"";
   if (command == L"replace" && argc == 4) return replace(argv[2], argv[3]);
   if (command == L"run") return run(argc, argv);
+  if (command == L"describe" && argc == 3) return describe(argv[2]);
+  if (command == L"mark" && argc == 3) return mark(argv[2]);
   std::fprintf(stderr,
                "usage: platform_tool replace TARGET SOURCE\n"
+               "       platform_tool describe FILE | mark FILE\n"
                "       platform_tool run [--hold FILE] [--share r|rw|rwd] [--release-after-new-file MS] [--times N]\n"
                "                         -- PROGRAM [ARGUMENTS...]\n");
   return 125;
