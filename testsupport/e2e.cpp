@@ -271,7 +271,10 @@ DeepRun run_in_deep_folder(const fs::path& root, const fs::path& exe, const std:
   if (child < 0 || ::waitpid(child, &status, 0) != child) throw std::runtime_error("cannot start the deep run");
   deep.result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   deep.result.output = read_file(out);
-  deep.result.errors = read_file(err);
+  // A sanitizer's runtime warns there that it cannot name the executable: not the program's words.
+  std::istringstream lines(read_file(err));
+  for (std::string line; std::getline(lines, line);)
+    if (!line.starts_with("==")) deep.result.errors += line + "\n";
   if (fs::exists(kept)) deep.file = read_file(kept);
   // rm walks a tree of any depth; the path library stops at PATH_MAX.
   run_tool({"rm", "-rf", (root / name).string()});
