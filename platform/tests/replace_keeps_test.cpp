@@ -4,6 +4,7 @@
 // neither hang, mix nor misreport. Bytes are compared in every case.
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -249,7 +250,8 @@ TEST_F(Replace, OnAFullDiskTheNewBytesThatFitAreWrittenInPlace) {
 
 TEST_F(Replace, TwoWritersInPlaceNeverMix) {
   // The folder closed to the user, the file open to them: both write in place.
-  const unsigned nobody = 65534;
+  const passwd* nobody = ::getpwnam("nobody");
+  if (::geteuid() == 0 && nobody == nullptr) GTEST_SKIP() << "no user nobody to write as";
   fs::permissions(target_, fs::perms::all);
   close(folder());
   const std::string large(2'000'000, 'A');
@@ -259,7 +261,7 @@ TEST_F(Replace, TwoWritersInPlaceNeverMix) {
   auto words = [&](const char* source) {
     std::vector<std::string> w = {"replace", target_.string(), (scratch_.root() / source).string()};
     if (::geteuid() != 0) return std::pair<fs::path, std::vector<std::string>>(tool_, w);
-    w.insert(w.begin(), {"--reuid=" + std::to_string(nobody), "--regid=" + std::to_string(nobody),
+    w.insert(w.begin(), {"--reuid=" + std::to_string(nobody->pw_uid), "--regid=" + std::to_string(nobody->pw_gid),
                          "--clear-groups", tool_.string()});
     return std::pair<fs::path, std::vector<std::string>>("setpriv", w);
   };
