@@ -168,6 +168,21 @@ TEST_F(Replace, KeepsTheAclAndExtendedAttributesWithoutWideningTheGroup) {
   EXPECT_EQ(others_in(folder(), {"DATA.$O$"}), std::set<std::string>{});
 }
 
+TEST_F(Replace, AFileWithoutAnAclGetsNoneFromItsFoldersDefault) {
+  const std::string acl = acl_bytes();
+  if (::setxattr(folder().c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
+    GTEST_SKIP() << "the scratch folder's file system takes no ACL: " << std::strerror(errno);
+  fs::permissions(target_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::others_read);
+
+  const e2e::Result r = replace(target_, NEW);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(e2e::read_file(target_), NEW);
+  EXPECT_EQ(attribute(target_, "system.posix_acl_access"), std::nullopt) << "user 2005 got no entry";
+  EXPECT_EQ(stat_of(target_).st_mode & 07777, 0644u);
+  EXPECT_EQ(others_in(folder(), {"DATA.$O$"}), std::set<std::string>{});
+}
+
 TEST_F(Replace, EveryNameOfALinkedFileSeesTheNewBytes) {
   fs::create_hard_link(target_, folder() / "other.out");
   const e2e::Result r = replace(target_, NEW);
