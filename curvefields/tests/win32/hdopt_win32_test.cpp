@@ -452,29 +452,63 @@ TEST_F(DialogTest, RowOneTogglesBySpaceNotByPress) {
   EXPECT_EQ(Cell(1, 2), L"On");
 }
 
-// A press reads the current cell as it was before the press.
-TEST_F(DialogTest, PressTogglesTheRowThatWasCurrent) {
-  Open(kSix);
+// A left press toggles only when it lands on the current state cell itself; a press that
+// lands elsewhere at most moves the current cell.
+enum class Landing { Cell, Title, Border, Empty };
+
+struct PressCase {
+  const char* name;
+  Landing landing;
+  int row, col;       // the cell pressed (Landing::Cell)
+  const wchar_t* state;  // row 3's state after the press
+  int to_row, to_col;    // the current cell after
+};
+
+class PressTest : public DialogTest, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(PressTest, TogglesOnlyTheCurrentStateCell) {
+  const PressCase& c = GetParam();
+  Open("H|a|b|c\r\nK1|x|y|On\r\nK2|x|y|On\r\nK3|x|y|On\r\n");
   Press(3, 2);
-  Press(5, 2);
-  EXPECT_EQ(Cell(3, 2), L"Off");
-  EXPECT_EQ(Cell(5, 2), L"On");
-  ExpectCurrent(5, 2);
-  Press(5, 2);
-  EXPECT_EQ(Cell(5, 2), L"Off");
-  // A press on the title row toggles too, and makes nothing current.
-  PressTitle(0);
-  EXPECT_EQ(Cell(5, 2), L"On");
-  ExpectCurrent(5, 2);
-  // A press on another column still toggles the current state cell, then moves.
-  Press(4, 0);
-  EXPECT_EQ(Cell(5, 2), L"Off");
-  ExpectCurrent(4, 0);
-  // From a caption, a press on a state cell only moves there.
-  Press(4, 2);
-  ExpectCurrent(4, 2);
-  EXPECT_EQ(Cell(4, 2), L"Off");
+  ASSERT_EQ(Cell(3, 2), L"On");
+  RECT title{};
+  switch (c.landing) {
+    case Landing::Cell: Press(c.row, c.col); break;
+    case Landing::Title: PressTitle(2); break;
+    case Landing::Border:
+      Header_GetItemRect(Header(), 0, &title);
+      SendMessageW(Header(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(title.right - 1, (title.top + title.bottom) / 2));
+      SendMessageW(Header(), WM_LBUTTONUP, 0, MAKELPARAM(title.right - 1, (title.top + title.bottom) / 2));
+      break;
+    case Landing::Empty: {
+      RECT client{};
+      GetClientRect(List(), &client);
+      SendMessageW(List(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, client.bottom - 4));
+      SendMessageW(List(), WM_LBUTTONUP, 0, MAKELPARAM(50, client.bottom - 4));
+      break;
+    }
+  }
+  EXPECT_EQ(Cell(3, 2), c.state);
+  EXPECT_EQ(Cell(2, 2), L"On");
+  ExpectCurrent(c.to_row, c.to_col);
+  // A second press on a state cell that the first made current toggles it.
+  if (c.to_col == 2 && c.to_row != 3) {
+    Press(c.to_row, c.to_col);
+    EXPECT_EQ(Cell(c.to_row, c.to_col), L"Off");
+    EXPECT_EQ(Cell(3, 2), L"On");
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Landings, PressTest, ::testing::Values(
+    PressCase{"CurrentStateCell", Landing::Cell, 3, 2, L"Off", 3, 2},
+    PressCase{"AnotherRowsState", Landing::Cell, 2, 2, L"On", 2, 2},
+    PressCase{"AnotherRowsCaption", Landing::Cell, 2, 0, L"On", 2, 0},
+    PressCase{"AnotherRowsLabel", Landing::Cell, 2, 1, L"On", 2, 1},
+    PressCase{"ItsOwnCaption", Landing::Cell, 3, 0, L"On", 3, 0},
+    PressCase{"TitleRow", Landing::Title, 0, 0, L"On", 3, 2},
+    PressCase{"ColumnBorder", Landing::Border, 0, 0, L"On", 3, 2},
+    PressCase{"EmptyGrid", Landing::Empty, 0, 0, L"On", 3, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DialogTest, RightAndMiddlePressesNeverToggleOrMove) {
   Open(kSix);
@@ -868,11 +902,12 @@ TEST_F(PictureTest, HighlightFollowsTheCurrentRowAndFadeTheState) {
   Open(kPictureFile);
   ExpectLooks({{L"RAD", Seen::Current}, {L"TANI", Seen::Faded}, {L"SPLO", Seen::Plain}, {L"PINT", Seen::Plain}});
   Key(VK_DOWN);
-  ExpectLooks({{L"RAD", Seen::Plain}, {L"TANI", Seen::Current}, {L"SPLO", Seen::Plain}});
+  ExpectLooks({{L"RAD", Seen::Plain}, {L"TANI", Seen::CurrentFaded}, {L"SPLO", Seen::Plain}});
   Key(VK_DOWN);  // a key the drawing lacks: nothing lights up
   ExpectLooks({{L"RAD", Seen::Plain}, {L"TANI", Seen::Faded}, {L"SPLO", Seen::Plain}, {L"PINT", Seen::Plain}});
   Press(4, 2);
-  Key(VK_SPACE);  // So goes Off
+  Key(VK_SPACE);  // So goes Off, and the picture shows it at once
+  ExpectLooks({{L"SPLO", Seen::CurrentFaded}, {L"TANI", Seen::Faded}});
   Key(VK_UP);
   ExpectLooks({{L"SPLO", Seen::Faded}, {L"TANI", Seen::Faded}});
   Key(VK_UP);
@@ -887,7 +922,7 @@ TEST_F(PictureTest, HighlightMovesWithItsRow) {
   Click(Down());
   ExpectCurrent(3, 0);
   EXPECT_EQ(Cell(3, 0), L"Tangent length in");
-  ExpectLooks({{L"TANI", Seen::Current}, {L"RAD", Seen::Plain}});
+  ExpectLooks({{L"TANI", Seen::CurrentFaded}, {L"RAD", Seen::Plain}});
 }
 
 TEST_F(PictureTest, PressOnASymbolMakesItsRowCurrent) {
