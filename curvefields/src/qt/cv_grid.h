@@ -67,6 +67,8 @@ class CvGrid : public QTableView {
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                        const QEvent* event) const override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void updateEditorGeometries() override;
+  void scrollContentsBy(int dx, int dy) override;
 
  private:
   friend class AskingSelectionModel;
@@ -75,6 +77,7 @@ class CvGrid : public QTableView {
   bool ShowsCurrentOfFields() const;
   void OpenEditor(const QModelIndex& index);
   void CloseEditor();
+  void FollowEditorCell();
   void FocusGridItself();
   void ApplyColumns();
 
