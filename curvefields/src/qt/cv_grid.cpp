@@ -210,6 +210,18 @@ QString CvGrid::Cell(int row, int col) const {
   return fields_ ? QString::fromStdString(fields_->Text(row, col)) : QString();
 }
 
+FieldGrid::Cell CvGrid::CellAt(int x, int y) const {
+  const QPoint at(x, y);
+  const QHeaderView* title = horizontalHeader();
+  if (title->isVisible() && title->geometry().contains(at)) {
+    const int col = title->logicalIndexAt(title->mapFrom(this, at));
+    return col < 0 ? FieldGrid::Cell{} : FieldGrid::Cell{0, col};
+  }
+  if (!viewport()->geometry().contains(at)) return {};
+  const QModelIndex index = indexAt(viewport()->mapFrom(this, at));
+  return index.isValid() ? FieldGrid::Cell{index.row() + 1, index.column()} : FieldGrid::Cell{};
+}
+
 void CvGrid::OpenEditor(const QModelIndex& index) {
   if (editor_ && editor_index_ == index) return;
   CloseEditor();
@@ -267,7 +279,7 @@ QModelIndex CvGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifi
 }
 
 void CvGrid::mousePressEvent(QMouseEvent* event) {
-  const QPoint at = event->position().toPoint();
+  const QPoint at = viewport()->mapTo(this, event->position().toPoint());
   emit mouseDown(event->button(), event->modifiers(), at.x(), at.y());
   if (event->button() != Qt::LeftButton) {
     // Only the left button moves the current cell.
@@ -295,7 +307,31 @@ void CvGrid::keyboardSearch(const QString&) {
 
 void CvGrid::focusInEvent(QFocusEvent* event) {
   QTableView::focusInEvent(event);
-  if (editor_ && !keep_focus_here_) editor_->setFocus(event->reason());
+  if (editor_ && editor_->isVisible() && !keep_focus_here_) editor_->setFocus(event->reason());
+}
+
+void CvGrid::updateEditorGeometries() {
+  QTableView::updateEditorGeometries();
+  FollowEditorCell();
+}
+
+void CvGrid::scrollContentsBy(int dx, int dy) {
+  QTableView::scrollContentsBy(dx, dy);
+  FollowEditorCell();
+}
+
+void CvGrid::FollowEditorCell() {
+  if (!editor_) return;
+  // While its cell is scrolled out of view the label editor goes, and the focus back to the
+  // grid, so that nothing is typed into a cell that cannot be seen; it comes back with it.
+  const bool seen = visualRect(editor_index_).intersects(viewport()->rect());
+  if (!seen && editor_->isVisible()) {
+    if (editor_->hasFocus()) FocusGridItself();
+    editor_->hide();
+  } else if (seen && !editor_->isVisible()) {
+    editor_->show();
+    if (hasFocus()) editor_->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 bool CvGrid::focusNextPrevChild(bool next) {

@@ -38,6 +38,9 @@ class CvGrid : public QTableView {
   // Makes a cell current, asking first (selectCell) like any move.
   void SelectCell(int row, int col);
   QString Cell(int row, int col) const;
+  // The cell at (x, y) in the grid's coordinates: row 0 on the title row, {-1, -1} where
+  // no cell is (the empty grid, a scroll bar, the frame).
+  FieldGrid::Cell CellAt(int x, int y) const;
 
   // The label editor while it is open, else null.
   QWidget* Editor() const { return editor_; }
@@ -64,6 +67,8 @@ class CvGrid : public QTableView {
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                        const QEvent* event) const override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void updateEditorGeometries() override;
+  void scrollContentsBy(int dx, int dy) override;
 
  private:
   friend class AskingSelectionModel;
@@ -72,6 +77,7 @@ class CvGrid : public QTableView {
   bool ShowsCurrentOfFields() const;
   void OpenEditor(const QModelIndex& index);
   void CloseEditor();
+  void FollowEditorCell();
   void FocusGridItself();
   void ApplyColumns();
 

@@ -46,11 +46,11 @@ Gdiplus::ColorMatrix Opacity(float opacity) {
 }
 
 // Every colour becomes colour; the ink's own alpha stays.
-Gdiplus::ColorMatrix Tint(COLORREF colour) {
+Gdiplus::ColorMatrix Tint(COLORREF colour, float opacity = 1) {
   return {{{0, 0, 0, 0, 0},
            {0, 0, 0, 0, 0},
            {0, 0, 0, 0, 0},
-           {0, 0, 0, 1, 0},
+           {0, 0, 0, opacity, 0},
            {GetRValue(colour) / 255.0f, GetGValue(colour) / 255.0f, GetBValue(colour) / 255.0f, 0, 1}}};
 }
 
@@ -127,7 +127,10 @@ void CurvePicture::Draw(HDC dc, const RECT& rect, UINT dpi) {
       case picture::Look::Faded:
         DrawWith(graphics, *layer.image, dest, Opacity(picture::kFadedOpacity));
         break;
-      case picture::Look::Current: {
+      case picture::Look::Current:
+      case picture::Look::CurrentFaded: {
+        // A field switched off stays faded while current, so that the switch shows at once.
+        const float opacity = map_.LookOf(group) == picture::Look::CurrentFaded ? picture::kFadedOpacity : 1.0f;
         // The halo: the tinted ink spread by kGlow pixels, laid under it at low opacity.
         Gdiplus::Bitmap glow(static_cast<INT>(layer.image->GetWidth()), static_cast<INT>(layer.image->GetHeight()),
                              PixelFormat32bppPARGB);
@@ -144,8 +147,8 @@ void CurvePicture::Draw(HDC dc, const RECT& rect, UINT dpi) {
             }
           }
         }
-        DrawWith(graphics, glow, dest, Opacity(picture::kGlowOpacity));
-        DrawWith(graphics, *layer.image, dest, Tint(highlight));
+        DrawWith(graphics, glow, dest, Opacity(picture::kGlowOpacity * opacity));
+        DrawWith(graphics, *layer.image, dest, Tint(highlight, opacity));
         break;
       }
     }
