@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include <algorithm>
+#include <new>
 
 #include "platform/os.h"
 
@@ -167,7 +168,11 @@ std::string ReadSettingsFile(const std::string& path) {
   if (platform::read_file(path, bytes) != platform::ReadResult::ok) {
     throw OpenError(path);
   }
-  return std::string(bytes.view());
+  try {
+    return std::string(bytes.view());
+  } catch (const std::bad_alloc&) {
+    throw OpenError(path);
+  }
 }
 
 Error OpenError(const std::string& path) { return Error("Unable to open file \"" + path + "\""); }
