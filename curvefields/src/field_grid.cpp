@@ -1,6 +1,7 @@
 #include "field_grid.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace {
@@ -145,18 +146,26 @@ void FieldGrid::LoadSettings(const std::string& path) {
   list_.Clear();
   SetRows(kDesignRows);
   ok_enabled_ = false;
-  Load(settings::ReadSettingsFile(path_));
+  try {
+    Load(settings::ReadSettingsFile(path_));
+  } catch (const std::bad_alloc&) {
+    // Read, but too large to hold as lines and rows: as unreadable, and nothing half loaded.
+    list_.Clear();
+    SetRows(kDesignRows);
+    ok_enabled_ = false;
+    throw settings::OpenError(path_);
+  }
 }
 
 void FieldGrid::Load(std::string_view file_bytes) {
   list_.Load(file_bytes);
   SetRows(list_.Count());
   for (int i = 0; i < list_.Count(); ++i) {
-    const std::array<std::string, kColumns> cells = settings::RowCells(list_.Line(i));
+    std::array<std::string, kColumns> cells = settings::RowCells(list_.Line(i));
     for (std::size_t c = 0; c < cells.size(); ++c) {
       CellBytes& cell = rows_[static_cast<std::size_t>(i)][c];
       cell.original = cells[c];
-      cell.bytes = cells[c];
+      cell.bytes = std::move(cells[c]);
     }
   }
   ok_enabled_ = true;

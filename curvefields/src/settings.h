@@ -54,6 +54,10 @@ std::string SettingsPath(std::string_view program_folder, char separator);
 // included) or is too large to hold.
 std::string ReadSettingsFile(const std::string& path);
 
+// Error("Unable to open file \"<path>\""): also what a file read whole but too large to
+// hold as a list of lines raises.
+Error OpenError(const std::string& path);
+
 // Replaces the file with bytes through the platform layer (platform::replace_file). Throws
 // Error("Unable to create file \"<path>\"") or Error("Stream write error"); what either
 // leaves on disk is replace_file's to say.
