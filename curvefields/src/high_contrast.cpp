@@ -25,8 +25,8 @@ bool IsHighContrastPalette(Rgb window, Rgb window_text, Rgb highlight) {
 }
 
 int InkAlpha(Rgb colour, int alpha) {
-  // The lightest channel tells paper from ink: white paper has all three at full, a red or
-  // a black line has one at zero.
+  // The lightest channel tells paper from ink: white paper has all three at full, a line of
+  // any strong colour has one at half or below.
   const int paper = std::min({colour.red, colour.green, colour.blue});
-  return std::clamp(alpha, 0, 255) * (255 - paper) / 255;
+  return std::clamp(alpha, 0, 255) * std::min(255, 2 * (255 - paper)) / 255;
 }

@@ -21,6 +21,7 @@ double ContrastRatio(Rgb a, Rgb b);
 bool IsHighContrastPalette(Rgb window, Rgb window_text, Rgb highlight);
 
 // How much of a pixel of the artwork is ink when the picture is drawn in one colour, out of
-// 255: all of a dark or coloured pixel, none of the white paper, in between for the soft
-// edges of lines against the paper. alpha is the pixel's own opacity, out of 255.
+// 255: all of a dark or strongly coloured pixel (its lightest channel at half or below), none
+// of the white paper, in between for the soft edges of lines against the paper. alpha is
+// the pixel's own opacity, out of 255.
 int InkAlpha(Rgb colour, int alpha);

@@ -45,7 +45,9 @@ TEST(HighContrast, InkOfTheArtwork) {
       {{0, 0, 0}, 255, 255},           // a construction line
       {{0xe0, 0, 0}, 255, 255},        // the red curve
       {{0xd0, 0, 0xd0}, 255, 255},     // a magenta symbol
-      {{0x80, 0x80, 0x80}, 255, 127},  // a line's soft edge against the paper
+      {{0x1a, 0x8a, 0x1a}, 255, 255},  // the green check mark
+      {{0x80, 0x80, 0x80}, 255, 254},  // half grey: ink
+      {{0xc0, 0xc0, 0xc0}, 255, 126},  // a line's soft edge against the paper
       {{0, 0, 0}, 100, 100},           // a line's soft edge against nothing
       {{0xff, 0xff, 0xff}, 0, 0},      // nothing
   };

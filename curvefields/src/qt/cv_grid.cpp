@@ -168,19 +168,18 @@ void CvGrid::AnnounceChanges() {
   const int rows = model_->rowCount(), columns = model_->columnCount();
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < columns; ++c) texts.push_back(model_->index(r, c).data().toString());
-  QAccessibleInterface* table = QAccessible::isActive() ? QAccessible::queryAccessibleInterface(this) : nullptr;
-  if (table && table->tableInterface() && texts.size() == announced_.size()) {
-    for (int r = 0; r < rows; ++r) {
-      for (int c = 0; c < columns; ++c) {
-        const std::size_t at = static_cast<std::size_t>(r * columns + c);
-        if (texts[at] == announced_[at]) continue;
-        if (QAccessibleInterface* cell = table->tableInterface()->cellAt(r, c)) {
-          QAccessibleEvent named(cell, QAccessible::NameChanged);
-          QAccessible::updateAccessibility(&named);
-          QAccessibleEvent described(cell, QAccessible::DescriptionChanged);
-          QAccessible::updateAccessibility(&described);
-        }
-      }
+  // A new shape (a load) is no change to tell: the table starts again.
+  if (QAccessible::isActive() && texts.size() == announced_.size()) {
+    for (std::size_t at = 0; at < texts.size(); ++at) {
+      if (texts[at] == announced_[at]) continue;
+      QAccessibleInterface* table = QAccessible::queryAccessibleInterface(this);
+      QAccessibleTableInterface* cells = table ? table->tableInterface() : nullptr;
+      QAccessibleInterface* cell = cells ? cells->cellAt(static_cast<int>(at) / columns, static_cast<int>(at) % columns) : nullptr;
+      if (!cell) continue;
+      QAccessibleEvent named(cell, QAccessible::NameChanged);
+      QAccessible::updateAccessibility(&named);
+      QAccessibleEvent described(cell, QAccessible::DescriptionChanged);
+      QAccessible::updateAccessibility(&described);
     }
   }
   announced_ = std::move(texts);

@@ -119,12 +119,13 @@ void THDOpt::Fit(const DialogFit& fit) {
       {ui_.bbOK, Follows::BottomRight}, {ui_.bbCancel, Follows::BottomRight},
       {ui_.CurveDataGroup, Follows::BottomWidth}, {ui_.sgCvData, Follows::Width},
       {ui_.bbUP, Follows::Right}, {ui_.bbDown, Follows::Right}};
+  // The columns first: a grid narrowed before them would count on a scroll bar across.
+  ui_.sgCvData->SetLabelNarrower(fit.narrower);
   for (const auto& [control, follows] : controls) {
     const QRect d = design_.value(control);
     const ScreenRect r = Fitted({d.x(), d.y(), d.width(), d.height()}, follows, fit);
     control->setGeometry(r.x, r.y, r.width, r.height);
   }
-  ui_.sgCvData->SetLabelNarrower(fit.narrower);
 }
 
 void THDOpt::changeEvent(QEvent* event) {
