@@ -31,7 +31,21 @@ def skip(reason):
 
 
 def start_x():
-    """A private X server on a free display; its number once it takes connections."""
+    """A private X server on a free display, once it takes connections. Two servers that
+    start at once may pick one display, and one of them then ends: try again."""
+    for _ in range(5):
+        server, display = start_x_once()
+        if server is not None:
+            time.sleep(0.3)
+            if server.poll() is None and subprocess.run(["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
+                                                        stderr=subprocess.DEVNULL).returncode == 0:
+                return server, display
+            server.kill()
+            server.wait()
+    skip("Xvfb did not start")
+
+
+def start_x_once():
     read_end, write_end = os.pipe()
     server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                               pass_fds=[write_end], stderr=subprocess.DEVNULL)
@@ -40,13 +54,14 @@ def start_x():
         display = ready.readline().strip()
     if not display:
         server.kill()
-        skip("Xvfb did not start")
+        server.wait()
+        return None, None
     return server, ":" + display
 
 
 def outside(program):
     """Checks what the test needs, then runs it again inside a private session bus."""
-    for tool in ("Xvfb", "dbus-run-session", "xdotool"):
+    for tool in ("Xvfb", "xdpyinfo", "dbus-run-session", "xdotool"):
         if not shutil.which(tool):
             skip(tool + " is not installed")
     if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
