@@ -131,9 +131,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 1:
         grid.KeyPress(kKeys[in.byte() % std::size(kKeys)]);
         break;
-      case 2:
-        grid.MouseDown(kButtons[in.byte() % 3]);
+      case 2: {
+        const FieldGrid::MouseButton button = kButtons[in.byte() % 3];
+        const int row = in.index(rows);
+        grid.MouseDown(button, row, in.index(FieldGrid::kColumns));
         break;
+      }
       case 3: {
         const FieldGrid::MouseButton button = kButtons[in.byte() % 3];
         const int row = in.index(rows);

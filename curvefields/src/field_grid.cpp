@@ -9,8 +9,6 @@ const std::string kNoBytes;
 
 constexpr std::string_view kOn = "On";
 constexpr std::string_view kOff = "Off";
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
-
 // The length of the well-formed UTF-8 sequence at the start of s, or the length of its
 // longest start that could still begin one (at least 1) as a negative number, so that an
 // invalid sequence is replaced once (the "maximal subpart" of Unicode's chapter 3).
@@ -41,26 +39,94 @@ int Utf8Sequence(std::string_view s) {
   return length;
 }
 
+void AppendUtf8(std::string& text, char32_t c) {
+  if (c < 0x80) {
+    text += static_cast<char>(c);
+  } else if (c < 0x800) {
+    text += static_cast<char>(0xC0 | (c >> 6));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    text += static_cast<char>(0xE0 | (c >> 12));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The number of code points in valid UTF-8.
+std::size_t CodePoints(std::string_view utf8) {
+  return static_cast<std::size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// One shown character (or, where the code page reads several bytes as one, one group of
+// them) and the bytes it stands for.
+struct Piece {
+  std::string_view bytes;
+  std::string text;
+};
+
+std::vector<Piece> Pieces(std::string_view bytes, const FieldGrid::AnsiDecoder& ansi) {
+  std::vector<Piece> pieces;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const int n = Utf8Sequence(bytes.substr(at));
+    if (n > 0) {
+      const std::string_view sequence = bytes.substr(at, static_cast<std::size_t>(n));
+      pieces.push_back({sequence, std::string(sequence)});
+      at += static_cast<std::size_t>(n);
+      continue;
+    }
+    // A run of bytes that are not UTF-8, read as a whole by the code page.
+    std::size_t end = at + static_cast<std::size_t>(-n);
+    while (end < bytes.size()) {
+      const int m = Utf8Sequence(bytes.substr(end));
+      if (m > 0) break;
+      end += static_cast<std::size_t>(-m);
+    }
+    const std::string_view run = bytes.substr(at, end - at);
+    std::string text = ansi(run);
+    if (CodePoints(text) == run.size()) {
+      // A single-byte code page: one character a byte, so each byte is kept or replaced alone.
+      std::size_t from = 0;
+      for (std::size_t i = 0; i < run.size(); ++i) {
+        std::size_t to = from + 1;
+        while (to < text.size() && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80) ++to;
+        pieces.push_back({run.substr(i, 1), text.substr(from, to - from)});
+        from = to;
+      }
+    } else {
+      pieces.push_back({run, std::move(text)});
+    }
+    at = end;
+  }
+  return pieces;
+}
+
 }  // namespace
 
-std::string FieldGrid::DecodeUtf8(std::string_view bytes) {
+std::string FieldGrid::DecodeWindows1252(std::string_view bytes) {
+  // 0x80 to 0x9F as Windows reads them (its five unassigned bytes as the C1 controls of the
+  // same number); every other byte is the code point of its own value.
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
   std::string text;
-  text.reserve(bytes.size());
-  while (!bytes.empty()) {
-    const int n = Utf8Sequence(bytes);
-    if (n > 0) {
-      text += bytes.substr(0, static_cast<std::size_t>(n));
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else {
-      text += kReplacement;
-      bytes.remove_prefix(static_cast<std::size_t>(-n));
-    }
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    AppendUtf8(text, byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte);
   }
   return text;
 }
 
-FieldGrid::FieldGrid(Decoder decode) : decode_(std::move(decode)) {
-  if (!decode_) decode_ = DecodeUtf8;
+std::string FieldGrid::ShownText(std::string_view bytes, const AnsiDecoder& ansi) {
+  std::string text;
+  for (const Piece& piece : Pieces(bytes, ansi)) text += piece.text;
+  return text;
+}
+
+FieldGrid::FieldGrid(AnsiDecoder ansi) : ansi_(std::move(ansi)) {
+  if (!ansi_) ansi_ = DecodeWindows1252;
   SetRows(kDesignRows);
 }
 
@@ -118,7 +184,7 @@ const std::string& FieldGrid::Bytes(int row, int col) const {
   return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)].bytes;
 }
 
-std::string FieldGrid::Text(int row, int col) const { return decode_(Bytes(row, col)); }
+std::string FieldGrid::Text(int row, int col) const { return ShownText(Bytes(row, col), ansi_); }
 
 bool FieldGrid::Editable(int row, int col) const {
   return col == kLabelColumn && IsFieldCell(row, col);
@@ -162,13 +228,15 @@ void FieldGrid::KeyPress(char32_t key) {
   if (current_.col == kStateColumn && key == U' ') Toggle();
 }
 
-void FieldGrid::MouseDown(MouseButton button) {
-  // Row 1's state is switched by the space key only.
-  if (current_.row != 1 && current_.col == kStateColumn && button == MouseButton::Left) Toggle();
+void FieldGrid::MouseDown(MouseButton button, int row, int col) {
+  // Only a press on the current state cell itself switches it; row 1's state is switched
+  // by the space key only.
+  const bool on_current = row == current_.row && col == current_.col;
+  if (button == MouseButton::Left && on_current && row != 1 && col == kStateColumn) Toggle();
 }
 
 void FieldGrid::Press(MouseButton button, int row, int col) {
-  MouseDown(button);
+  MouseDown(button, row, col);
   if (button == MouseButton::Left) SelectCell(row, col);
 }
 
@@ -201,8 +269,32 @@ void FieldGrid::StepTo(Step step, int page_rows) {
 void FieldGrid::SetLabel(int row, std::string_view utf8) {
   if (!Editable(row, kLabelColumn)) return;
   CellBytes& cell = rows_[static_cast<std::size_t>(row)][kLabelColumn];
-  std::string text = LineBreaksToBlanks(utf8);
-  cell.bytes = text == decode_(cell.original) ? cell.original : std::move(text);
+  const std::string text = LineBreaksToBlanks(utf8);
+  if (text == ShownText(cell.original, ansi_)) {
+    cell.bytes = cell.original;
+    return;
+  }
+  // The shown characters that the new text keeps at its start and at its end keep their
+  // bytes; what lies between is what the user typed, stored as UTF-8.
+  const std::vector<Piece> pieces = Pieces(cell.bytes, ansi_);
+  std::size_t first = 0;  // pieces kept at the start, and the text they cover
+  std::size_t from = 0;
+  while (first < pieces.size() && text.compare(from, pieces[first].text.size(), pieces[first].text) == 0) {
+    from += pieces[first].text.size();
+    ++first;
+  }
+  std::size_t last = pieces.size();  // pieces from here on kept at the end
+  std::size_t to = text.size();
+  while (last > first && pieces[last - 1].text.size() <= to - from &&
+         text.compare(to - pieces[last - 1].text.size(), pieces[last - 1].text.size(), pieces[last - 1].text) == 0) {
+    to -= pieces[last - 1].text.size();
+    --last;
+  }
+  std::string bytes;
+  for (std::size_t i = 0; i < first; ++i) bytes += pieces[i].bytes;
+  bytes += text.substr(from, to - from);
+  for (std::size_t i = last; i < pieces.size(); ++i) bytes += pieces[i].bytes;
+  cell.bytes = std::move(bytes);
 }
 
 void FieldGrid::PressUp() {

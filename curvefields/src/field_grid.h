@@ -52,15 +52,19 @@ class FieldGrid {
     friend bool operator==(const Cell&, const Cell&) = default;
   };
 
-  // How a front-end shows a cell's bytes: returns the text in UTF-8. The default,
-  // DecodeUtf8, keeps valid UTF-8 and shows each invalid sequence as U+FFFD; a front-end
-  // may fall back to another code page instead (the Win32 one uses the ANSI code page).
-  using Decoder = std::function<std::string(std::string_view bytes)>;
-  static std::string DecodeUtf8(std::string_view bytes);
+  // How the ANSI code page reads bytes that are not UTF-8, giving UTF-8 text. A cell is
+  // shown as UTF-8 where its bytes are valid UTF-8 and as this reading elsewhere, so that a
+  // file from an ANSI-code-page editor reads legibly. The default, DecodeWindows1252, is
+  // the Linux front-end's; the Win32 one passes the system's ANSI code page.
+  using AnsiDecoder = std::function<std::string(std::string_view bytes)>;
+  static std::string DecodeWindows1252(std::string_view bytes);
+
+  // A cell's bytes as shown, in UTF-8: valid UTF-8 kept, each run of other bytes read by ansi.
+  static std::string ShownText(std::string_view bytes, const AnsiDecoder& ansi);
 
   // The design state: kDesignRows empty rows, column 0 of row 1 current, editing off, Up
   // and Down disabled, OK disabled (nothing has been read that OK could write back).
-  explicit FieldGrid(Decoder decode = DecodeUtf8);
+  explicit FieldGrid(AnsiDecoder ansi = DecodeWindows1252);
 
   // ---- Load and save -----------------------------------------------------------------
 
@@ -97,7 +101,7 @@ class FieldGrid {
   // changed. Empty outside the grid.
   const std::string& Bytes(int row, int col) const;
 
-  // A cell's text to show, in UTF-8: its bytes through the decoder. Empty outside the grid.
+  // A cell's text to show, in UTF-8 (ShownText). Empty outside the grid.
   std::string Text(int row, int col) const;
 
   // True for the label cells of field rows: the only cells that take typed text.
@@ -137,14 +141,15 @@ class FieldGrid {
   // changes nothing here.
   void KeyPress(char32_t key);
 
-  // A mouse button went down over the grid, before the grid moves the current cell: the
-  // left button toggles the current row's state when the current cell lies in column 2 of
-  // a row other than 1, wherever the press lands.
-  void MouseDown(MouseButton button);
+  // A mouse button went down over the grid at cell (row, col) (row 0 the title row, -1
+  // outside every cell), before the grid moves the current cell: the left button toggles
+  // the state only when it lands on the current cell itself and that cell lies in column 2
+  // of a row other than 1. A press elsewhere (another cell, the title row, a column border,
+  // the scroll bar, the empty grid) toggles nothing.
+  void MouseDown(MouseButton button, int row, int col);
 
-  // A whole press on cell (row, col) (row 0 is the title row; -1 outside every cell):
-  // MouseDown, then, for the left button on a field cell, SelectCell(row, col). Right and
-  // middle presses never move the current cell.
+  // A whole press on cell (row, col): MouseDown, then, for the left button on a field
+  // cell, SelectCell(row, col). Right and middle presses never move the current cell.
   void Press(MouseButton button, int row, int col);
 
   // Where a keyboard step from the current cell leads (the current cell itself where it
@@ -153,10 +158,12 @@ class FieldGrid {
   // Makes that cell current through SelectCell.
   void StepTo(Step step, int page_rows = 1);
 
-  // Sets the label of field row `row` from UTF-8 text, with the line-break rule applied
-  // (LineBreaksToBlanks). Text equal to what the cell showed when it was read (its
-  // original bytes through the decoder) gives the cell its original bytes back, so that an
-  // untouched label keeps bytes that are not UTF-8. Ignored outside the label cells.
+  // Sets the label of field row `row` from the UTF-8 text the front-end's editor now
+  // holds, with the line-break rule applied (LineBreaksToBlanks). Only what the user
+  // changed changes: the shown characters at the start and at the end that the new text
+  // keeps keep their bytes (also bytes that are not UTF-8), and what lies between is stored
+  // as UTF-8. Text equal to what the cell showed when it was read gives it its original
+  // bytes back. Ignored outside the label cells.
   void SetLabel(int row, std::string_view utf8);
 
   // Up and Down pressed: ExchangeRow(current row, current row -/+ 1). Nothing happens
@@ -191,7 +198,7 @@ class FieldGrid {
   void SetRows(int rows);
   void Toggle();
 
-  Decoder decode_;
+  AnsiDecoder ansi_;
   std::vector<RowCells> rows_;
   settings::SettingsList list_;
   std::string path_;

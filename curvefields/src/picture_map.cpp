@@ -69,8 +69,9 @@ int PictureMap::GroupOf(int row) const {
 Look PictureMap::LookOf(int group) const {
   const int row = RowOf(group);
   if (row < 0) return Look::Plain;
-  if (row == grid_.current_row) return Look::Current;
-  return grid_.rows[static_cast<std::size_t>(row)].state == "Off" ? Look::Faded : Look::Plain;
+  const bool off = grid_.rows[static_cast<std::size_t>(row)].state == "Off";
+  if (row == grid_.current_row) return off ? Look::CurrentFaded : Look::Current;
+  return off ? Look::Faded : Look::Plain;
 }
 
 std::string PictureMap::Tip(int group) const {

@@ -29,6 +29,7 @@ enum class Look {
   Plain,    // as drawn
   Faded,    // its field is switched off
   Current,  // its field's row is the current row: drawn in the selection colour
+  CurrentFaded,  // both: in the selection colour and faded, so a switch shows at once
 };
 
 // What the picture needs of one grid row.
@@ -65,9 +66,9 @@ class PictureMap {
 
   void Show(GridView grid);
 
-  // Current for the group of the current row's key, Faded for groups whose row's state is
-  // exactly "Off" (the word the toggle writes), Plain otherwise, also for groups whose key
-  // no row has.
+  // Faded for groups whose row's state is exactly "Off" (the word the toggle writes), and
+  // for the group of the current row's key Current, or CurrentFaded when its row is Off;
+  // Plain otherwise, also for groups whose key no row has.
   Look LookOf(int group) const;
 
   // The first field row whose key the group draws, -1 when none does. Keys are compared

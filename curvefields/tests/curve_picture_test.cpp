@@ -115,13 +115,16 @@ class CurvePictureTest : public QObject {
     return tally.Verdict();
   }
 
-  // Every group of the shipped file as seen: current for current_key, faded for Off fields.
+  // Every group of the shipped file as seen: current for current_key, faded for Off fields,
+  // both for current_key when it is Off.
   void ExpectShippedLooks(const QString& current_key, const std::map<QString, bool>& switched = {}) {
     const QImage shot = Shot();
     for (const ShippedField& field : ShippedFields()) {
       bool on = field.on;
       if (auto it = switched.find(field.key); it != switched.end()) on = it->second;
-      const Seen expected = field.key == current_key ? Seen::Current : on ? Seen::Plain : Seen::Faded;
+      const Seen expected = field.key == current_key ? (on ? Seen::Current : Seen::CurrentFaded)
+                            : on                     ? Seen::Plain
+                                                     : Seen::Faded;
       const Seen seen = Look(field.key, shot);
       if (seen != expected)
         QFAIL(qPrintable(QStringLiteral("%1 is %2, expected %3").arg(field.key, Name(seen), Name(expected))));
@@ -246,7 +249,10 @@ class CurvePictureTest : public QObject {
     PressCell(3, 2);  // Tangent length in, On
     Key(Qt::Key_Space);
     QCOMPARE(State(3), QStringLiteral("Off"));
-    ExpectShippedLooks(tani);  // the current field stays highlighted, whatever its state
+    ExpectShippedLooks(tani, {{tani, false}});  // highlighted and faded at once
+    Key(Qt::Key_Space);
+    ExpectShippedLooks(tani);
+    Key(Qt::Key_Space);
     Key(Qt::Key_Up);
     ExpectShippedLooks(defl, {{tani, false}});
     PressCell(2, 2);  // a press on the current state cell toggles it
@@ -347,7 +353,7 @@ class CurvePictureTest : public QObject {
     }
     PressPicture(OnSymbol(QStringLiteral("RAD")));
     ExpectCurrent(2, 0);
-    QCOMPARE(Name(Look(QStringLiteral("RAD"))), Name(Seen::Current));
+    QCOMPARE(Name(Look(QStringLiteral("RAD"))), Name(Seen::CurrentFaded));  // it is Off
     PressPicture(OnSymbol(QStringLiteral("TANI")));  // no row has it
     ExpectCurrent(2, 0);
   }

@@ -165,6 +165,9 @@ INSTANTIATE_TEST_SUITE_P(Table, UpDown, testing::Values(
 
 enum class Input { Space, OtherKey, Left, Right, Middle, LeftDownOnly, LeftOnTitle };
 
+// A press toggles only the current state cell itself, and never row 1's: every press that
+// lands elsewhere (another cell, the title row, outside the cells) only moves, or nothing.
+
 struct InputCase {
   const char* name;
   Cell from;           // the current cell before the input
@@ -194,7 +197,7 @@ TEST_P(Inputs, ChangeStateAndCurrentCell) {
     case Input::Left: grid.Press(Button::Left, c.pressed.row, c.pressed.col); break;
     case Input::Right: grid.Press(Button::Right, c.pressed.row, c.pressed.col); break;
     case Input::Middle: grid.Press(Button::Middle, c.pressed.row, c.pressed.col); break;
-    case Input::LeftDownOnly: grid.MouseDown(Button::Left); break;
+    case Input::LeftDownOnly: grid.MouseDown(Button::Left, c.pressed.row, c.pressed.col); break;
     case Input::LeftOnTitle: grid.Press(Button::Left, 0, c.pressed.col); break;
   }
   EXPECT_EQ(grid.Text(c.from.row, 2), c.after);
@@ -215,28 +218,31 @@ INSTANTIATE_TEST_SUITE_P(Table, Inputs, testing::Values(
     InputCase{"SpaceInLabel",    {3, 1}, "On",    Input::Space,       {},      "On",   {3, 1}, true},
     InputCase{"OtherKey",        {3, 2}, "On",    Input::OtherKey,    {},      "On",   {3, 2}, false},
     InputCase{"PressOwnState",   {3, 2}, "On",    Input::Left,        {3, 2},  "Off",  {3, 2}, false},
-    InputCase{"PressOtherState", {3, 2}, "Off",   Input::Left,        {5, 2},  "On",   {5, 2}, false},
-    InputCase{"PressCaption",    {3, 2}, "On",    Input::Left,        {4, 0},  "Off",  {4, 0}, false},
-    InputCase{"PressLabel",      {3, 2}, "On",    Input::Left,        {2, 1},  "Off",  {2, 1}, true},
+    InputCase{"PressOwnStateOff",{3, 2}, "Off",   Input::Left,        {3, 2},  "On",   {3, 2}, false},
+    InputCase{"PressOtherState", {3, 2}, "Off",   Input::Left,        {5, 2},  "Off",  {5, 2}, false},
+    InputCase{"PressCaption",    {3, 2}, "On",    Input::Left,        {4, 0},  "On",   {4, 0}, false},
+    InputCase{"PressOwnCaption", {3, 2}, "On",    Input::Left,        {3, 0},  "On",   {3, 0}, false},
+    InputCase{"PressLabel",      {3, 2}, "On",    Input::Left,        {2, 1},  "On",   {2, 1}, true},
     InputCase{"PressFromCaption",{3, 0}, "On",    Input::Left,        {3, 2},  "On",   {3, 2}, false},
     InputCase{"PressFromLabel",  {3, 1}, "On",    Input::Left,        {3, 2},  "On",   {3, 2}, false},
     InputCase{"PressRowOne",     {1, 2}, "On",    Input::Left,        {1, 2},  "On",   {1, 2}, false},
-    InputCase{"PressTitle",      {3, 2}, "On",    Input::LeftOnTitle, {0, 1},  "Off",  {3, 2}, false},
-    InputCase{"PressOutside",    {3, 2}, "On",    Input::Left,        {-1,-1}, "Off",  {3, 2}, false},
-    InputCase{"DownOnly",        {3, 2}, "Off",   Input::LeftDownOnly,{},      "On",   {3, 2}, false},
+    InputCase{"PressTitle",      {3, 2}, "On",    Input::LeftOnTitle, {0, 2},  "On",   {3, 2}, false},
+    InputCase{"PressOutside",    {3, 2}, "On",    Input::Left,        {-1,-1}, "On",   {3, 2}, false},
+    InputCase{"DownOnOwnState",  {3, 2}, "Off",   Input::LeftDownOnly,{3, 2},  "On",   {3, 2}, false},
+    InputCase{"DownElsewhere",   {3, 2}, "Off",   Input::LeftDownOnly,{4, 2},  "Off",  {3, 2}, false},
     InputCase{"RightNever",      {3, 2}, "On",    Input::Right,       {4, 1},  "On",   {3, 2}, false},
     InputCase{"MiddleNever",     {3, 2}, "On",    Input::Middle,      {4, 1},  "On",   {3, 2}, false}),
     [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
 
-TEST(Inputs, PressOnTheStateOfAnotherRowTogglesTheRowThatWasCurrent) {
+TEST(Inputs, ASecondPressOnAStateCellTogglesItAndNoOtherRow) {
   FieldGrid grid = Loaded(kSix);
   grid.SelectCell(3, 2);
   grid.Press(Button::Left, 5, 2);
-  EXPECT_EQ(grid.Text(3, 2), "Off");
+  EXPECT_EQ(grid.Text(3, 2), "On");
   EXPECT_EQ(grid.Text(5, 2), "On");
   grid.Press(Button::Left, 5, 2);
   EXPECT_EQ(grid.Text(5, 2), "Off");
-  EXPECT_EQ(grid.Text(3, 2), "Off");
+  EXPECT_EQ(grid.Text(3, 2), "On");
 }
 
 TEST(Inputs, SelectingAskedCellsOutsideTheFieldRowsChangesNothing) {
@@ -394,26 +400,53 @@ TEST(Labels, OnlyLabelCellsOfFieldRowsTakeText) {
   }
 }
 
-TEST(Labels, TextAsShownWhenReadGivesTheOriginalBytesBack) {
-  FieldGrid grid = Loaded("H|a|b|c\r\nK|Cap|Caf\xe9|On\r\n");
-  EXPECT_EQ(grid.Text(1, 1), "Caf\xef\xbf\xbd");  // shown with U+FFFD
-  grid.SetLabel(1, "Caf\xef\xbf\xbd!");
-  EXPECT_EQ(grid.Bytes(1, 1), "Caf\xef\xbf\xbd!");
-  grid.SetLabel(1, "Caf\xef\xbf\xbd");  // typed back to what was shown
-  EXPECT_EQ(grid.Bytes(1, 1), "Caf\xe9");
+// What the user leaves of a label keeps its bytes, also bytes that are not UTF-8 (shown as
+// Windows-1252 reads them); what the user types is stored as UTF-8.
+struct ByteCase {
+  const char* name;
+  std::string bytes;                // the label in the file
+  std::string shown;                // as the grid shows it
+  std::vector<std::string> edits;   // the editor's text after each change, in order
+  std::string saved;                // the label's bytes then
+};
+
+void PrintTo(const ByteCase& c, std::ostream* os) { *os << c.name; }
+
+class LabelBytes : public testing::TestWithParam<ByteCase> {};
+
+TEST_P(LabelBytes, UntouchedBytesStayAndTypedTextIsUtf8) {
+  const ByteCase& c = GetParam();
+  FieldGrid grid = Loaded("H|a|b|c\r\nK|Cap|" + c.bytes + "|On\r\n");
+  EXPECT_EQ(grid.Text(1, 1), c.shown);
+  for (const std::string& edit : c.edits) grid.SetLabel(1, edit);
+  EXPECT_EQ(grid.Bytes(1, 1), c.saved);
+  EXPECT_EQ(grid.Store(), "H|a|b|c\r\nK|Cap|" + c.saved + "|On\r\n");
 }
 
-TEST(Labels, AFrontEndsOwnDecodingDecidesWhatCountsAsUntouched) {
-  // As a front-end that shows bytes that are not UTF-8 in a code page of its own would.
-  FieldGrid grid([](std::string_view bytes) {
-    std::string text;
-    for (char c : bytes) text += c == '\xe9' ? "\xc3\xa9" : std::string(1, c);
-    return text;
-  });
-  grid.Load("H|a|b|c\r\nK|Cap|Caf\xe9|On\r\n");
-  EXPECT_EQ(grid.Text(1, 1), "Caf\xc3\xa9");
-  grid.SetLabel(1, "Caf\xc3\xa9");
-  EXPECT_EQ(grid.Bytes(1, 1), "Caf\xe9");
+INSTANTIATE_TEST_SUITE_P(Table, LabelBytes, testing::Values(
+    ByteCase{"AppendAfterAnsi", "L\xe4", "L\xc3\xa4", {"L\xc3\xa4x"}, "L\xe4x"},
+    ByteCase{"InsertBetweenAnsi", "\xe4\xf6", "\xc3\xa4\xc3\xb6", {"\xc3\xa4-\xc3\xb6"}, "\xe4-\xf6"},
+    ByteCase{"TypeAnsiLetter", "L\xe4", "L\xc3\xa4", {"L\xc3\xa4\xc3\xa4"}, "L\xe4\xc3\xa4"},
+    ByteCase{"DeleteOneAnsiByte", "\xe4\xf6\xfc", "\xc3\xa4\xc3\xb6\xc3\xbc", {"\xc3\xa4\xc3\xbc"}, "\xe4\xfc"},
+    ByteCase{"ReplaceAll", "Caf\xe9", "Caf\xc3\xa9", {"New"}, "New"},
+    ByteCase{"TypedBackAsShown", "Caf\xe9", "Caf\xc3\xa9", {"", "Caf\xc3\xa9"}, "Caf\xe9"},
+    ByteCase{"StepByStep", "\x80x", "\xe2\x82\xacx", {"\xe2\x82\xacx1", "\xe2\x82\xacx12", "\xe2\x82\xac" "12"}, "\x80" "12"},
+    ByteCase{"Cp1252Gaps", "\x81\x8d\x9f", "\xc2\x81\xc2\x8d\xc5\xb8", {"\xc2\x81\xc2\x8d\xc5\xb8!"}, "\x81\x8d\x9f!"},
+    ByteCase{"CutShortUtf8", "\xe2\x82z", "\xc3\xa2\xe2\x80\x9az", {"\xc3\xa2\xe2\x80\x9a"}, "\xe2\x82"},
+    ByteCase{"Utf8KeptAsItIs", "Stra\xc3\x9f" "e", "Stra\xc3\x9f" "e", {"Stra\xc3\x9f" "en"}, "Stra\xc3\x9f" "en"},
+    ByteCase{"PastedLineBreaks", "\xe4", "\xc3\xa4", {"\xc3\xa4 a\r\nb\nc\rd"}, "\xe4 a b c d"}),
+    [](const testing::TestParamInfo<ByteCase>& info) { return std::string(info.param.name); });
+
+TEST(Labels, AFrontEndsCodePageDecidesWhatIsShownAndKept) {
+  // As the Win32 front-end's system ANSI code page would: here one where two bytes make one
+  // character, which is kept or replaced as a whole.
+  FieldGrid grid([](std::string_view bytes) { return bytes == "\x82\xa0" ? std::string("\xe3\x81\x82") : std::string("?"); });
+  grid.Load("H|a|b|c\r\nK|Cap|x\x82\xa0|On\r\n");
+  EXPECT_EQ(grid.Text(1, 1), "x\xe3\x81\x82");
+  grid.SetLabel(1, "x\xe3\x81\x82y");
+  EXPECT_EQ(grid.Bytes(1, 1), "x\x82\xa0y");
+  grid.SetLabel(1, "y");
+  EXPECT_EQ(grid.Bytes(1, 1), "y");
 }
 
 TEST(Labels, ALabelOfAnyLengthIsEditedWhole) {
@@ -464,7 +497,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Saves, testing::Values(
              },
              "ID|Data field|Label|Show\r\nLEN|Curve length|Lc / arc|Off\r\n"},
     SaveCase{"EditedLabelIsUtf8", "H|a|b|c\r\nK|Cap|Caf\xe9|On\r\n",
-             [](FieldGrid& g) { g.SetLabel(1, "Caf\xc3\xa9"); }, "H|a|b|c\r\nK|Cap|Caf\xc3\xa9|On\r\n"},
+             [](FieldGrid& g) { g.SetLabel(1, "T\xc3\xa9" "a"); }, "H|a|b|c\r\nK|Cap|T\xc3\xa9" "a|On\r\n"},
     SaveCase{"PastedLineBreak", "H|a|b|c\r\nK1|x|L1|On\r\nK2|y|L2|Off\r\n",
              [](FieldGrid& g) { g.SetLabel(1, "one\ntwo"); },
              "H|a|b|c\r\nK1|x|one two|On\r\nK2|y|L2|Off\r\n"},
@@ -517,23 +550,21 @@ struct DecodeCase {
 
 class Decode : public testing::TestWithParam<DecodeCase> {};
 
-TEST_P(Decode, KeepsUtf8AndMarksEachBadSequenceOnce) {
-  EXPECT_EQ(FieldGrid::DecodeUtf8(GetParam().bytes), GetParam().text);
+TEST_P(Decode, KeepsUtf8AndReadsTheRestAsWindows1252) {
+  EXPECT_EQ(FieldGrid::ShownText(GetParam().bytes, FieldGrid::DecodeWindows1252), GetParam().text);
 }
-
-const std::string kFffd = "\xef\xbf\xbd";
 
 INSTANTIATE_TEST_SUITE_P(Table, Decode, testing::Values(
     DecodeCase{"", ""}, DecodeCase{"plain", "plain"},
     DecodeCase{"Stra\xc3\x9f" "e", "Stra\xc3\x9f" "e"},
     DecodeCase{"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
-    DecodeCase{"Caf\xe9", "Caf" + kFffd},
-    DecodeCase{"\xe2\x82", kFffd},                    // cut short: one mark
-    DecodeCase{"\xe2\x82x", kFffd + "x"},
-    DecodeCase{"\xc0\xaf", kFffd + kFffd},            // overlong
-    DecodeCase{"\xed\xa0\x80", kFffd + kFffd + kFffd},  // a surrogate
-    DecodeCase{"\xf4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},  // past U+10FFFF
-    DecodeCase{"\xff\xfe", kFffd + kFffd}));
+    DecodeCase{"Caf\xe9", "Caf\xc3\xa9"},
+    DecodeCase{"\xe2\x82", "\xc3\xa2\xe2\x80\x9a"},               // cut short
+    DecodeCase{"\xe2\x82x", "\xc3\xa2\xe2\x80\x9ax"},
+    DecodeCase{"\xc0\xaf", "\xc3\x80\xc2\xaf"},                   // overlong
+    DecodeCase{"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xe2\x82\xac"},   // a surrogate
+    DecodeCase{"\x80\x8d\x99\x9f\xa0\xff", "\xe2\x82\xac\xc2\x8d\xe2\x84\xa2\xc5\xb8\xc2\xa0\xc3\xbf"},
+    DecodeCase{"\xff\xfe", "\xc3\xbf\xc3\xbe"}));
 
 struct ErrorTextCase {
   std::string message;

@@ -428,25 +428,50 @@ class HDOptTest : public QObject {
     QCOMPARE(Grid()->Cell(1, 2), QStringLiteral("On"));
   }
 
-  // The press reads the current cell as it was before the press.
-  void pressTogglesTheRowThatWasCurrent() {
-    Open(kSix);
-    Grid()->SelectCell(3, 2);
-    Press(5, 2);
-    QCOMPARE(Grid()->Cell(3, 2), QStringLiteral("Off"));
-    QCOMPARE(Grid()->Cell(5, 2), QStringLiteral("On"));
-    ExpectCurrent(5, 2);
-    Press(5, 2);
-    QCOMPARE(Grid()->Cell(5, 2), QStringLiteral("Off"));
-    QCOMPARE(Grid()->Cell(3, 2), QStringLiteral("Off"));
-    // A press on the title row toggles it too, and makes nothing current.
-    QTest::mouseClick(Grid()->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(20, 9));
-    QCOMPARE(Grid()->Cell(5, 2), QStringLiteral("On"));
-    ExpectCurrent(5, 2);
-    // A press on another column still toggles the current state cell, then moves.
-    Press(4, 0);
-    QCOMPARE(Grid()->Cell(5, 2), QStringLiteral("Off"));
-    ExpectCurrent(4, 0);
+  // A left press toggles only when it lands on the current state cell itself; a press that
+  // lands elsewhere at most moves the current cell.
+  void pressTogglesOnlyTheCurrentStateCell_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("state");  // row 3's state after the press
+    QTest::addColumn<int>("row");        // the current cell after
+    QTest::addColumn<int>("col");
+    QTest::newRow("the current state cell") << "cell 3 2" << "Off" << 3 << 2;
+    QTest::newRow("another row's state") << "cell 2 2" << "On" << 2 << 2;
+    QTest::newRow("another row's caption") << "cell 2 0" << "On" << 2 << 0;
+    QTest::newRow("another row's label") << "cell 2 1" << "On" << 2 << 1;
+    QTest::newRow("its own caption") << "cell 3 0" << "On" << 3 << 0;
+    QTest::newRow("the title row") << "title" << "On" << 3 << 2;
+    QTest::newRow("a column border") << "border" << "On" << 3 << 2;
+    QTest::newRow("the empty grid") << "empty" << "On" << 3 << 2;
+  }
+  void pressTogglesOnlyTheCurrentStateCell() {
+    QFETCH(QString, where);
+    QFETCH(QString, state);
+    QFETCH(int, row);
+    QFETCH(int, col);
+    Open("H|a|b|c\r\nK1|x|y|On\r\nK2|x|y|On\r\nK3|x|y|On\r\n");
+    Press(3, 2);
+    QCOMPARE(Grid()->Cell(3, 2), QStringLiteral("On"));
+    QHeaderView* title = Grid()->horizontalHeader();
+    const QStringList words = where.split(u' ');
+    if (words[0] == QLatin1String("cell")) {
+      Press(words[1].toInt(), words[2].toInt());
+    } else if (where == QLatin1String("title")) {
+      QTest::mouseClick(title->viewport(), Qt::LeftButton, {}, QPoint(title->sectionViewportPosition(2) + 20, 9));
+    } else if (where == QLatin1String("border")) {
+      QTest::mouseClick(title->viewport(), Qt::LeftButton, {}, QPoint(title->sectionViewportPosition(1) - 1, 9));
+    } else {
+      QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, QPoint(50, Grid()->viewport()->height() - 4));
+    }
+    QCOMPARE(Grid()->Cell(3, 2), state);
+    QCOMPARE(Grid()->Cell(2, 2), QStringLiteral("On"));
+    ExpectCurrent(row, col);
+    // A second press on a state cell that the first made current toggles it.
+    if (col == 2 && row != 3) {
+      Press(row, col);
+      QCOMPARE(Grid()->Cell(row, col), QStringLiteral("Off"));
+      QCOMPARE(Grid()->Cell(3, 2), QStringLiteral("On"));
+    }
   }
 
   void pressOnStateCellFromCaptionOnlyMovesThere() {

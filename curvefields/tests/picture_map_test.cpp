@@ -53,9 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PictureMapLook,
     testing::Values(
         LookCase{"RadiusCurrent", 1, {Look::Current, Look::Faded, Look::Faded, Look::Plain}},
-        LookCase{"OffFieldCurrentIsHighlighted", 2, {Look::Plain, Look::Current, Look::Faded, Look::Plain}},
+        LookCase{"OffFieldCurrentIsHighlightedAndFaded", 2, {Look::Plain, Look::CurrentFaded, Look::Faded, Look::Plain}},
         LookCase{"UnknownKeyCurrentHighlightsNothing", 3, {Look::Plain, Look::Faded, Look::Faded, Look::Plain}},
-        LookCase{"KeyInOtherCaseCurrent", 4, {Look::Plain, Look::Faded, Look::Current, Look::Plain}},
+        LookCase{"KeyInOtherCaseCurrent", 4, {Look::Plain, Look::Faded, Look::CurrentFaded, Look::Plain}},
         LookCase{"NoCurrentCell", -1, {Look::Plain, Look::Faded, Look::Faded, Look::Plain}},
         LookCase{"TitleRowIsNoField", 0, {Look::Plain, Look::Faded, Look::Faded, Look::Plain}}),
     [](const testing::TestParamInfo<LookCase>& info) { return info.param.name; });
@@ -93,7 +93,7 @@ TEST(PictureMap, FollowsRowsAsTheyMove) {
   std::swap(rows[2], rows[4]);  // a move puts PINT in row 2 and keeps it current
   map.Show({rows, 2});
   EXPECT_EQ(map.RowOf(2), 2);
-  EXPECT_EQ(map.LookOf(2), Look::Current);
+  EXPECT_EQ(map.LookOf(2), Look::CurrentFaded);
   EXPECT_EQ(map.RowOf(1), 4);
   EXPECT_EQ(map.LookOf(1), Look::Faded);
 }

@@ -197,12 +197,16 @@ void CurvePicture::paintEvent(QPaintEvent*) {
         painter.drawImage(layer.place.topLeft(), high_contrast ? Tinted(layer.ink, text) : layer.image);
         painter.setOpacity(1);
         break;
-      case picture::Look::Current: {
+      case picture::Look::Current:
+      case picture::Look::CurrentFaded: {
+        // A field switched off stays faded while current, so that the switch shows at once.
+        const qreal opacity = map_.LookOf(group) == picture::Look::CurrentFaded ? picture::kFadedOpacity : 1.0;
         const QImage tinted = Tinted(high_contrast ? layer.ink : layer.image, highlight);
-        painter.setOpacity(picture::kGlowOpacity);
+        painter.setOpacity(picture::kGlowOpacity * opacity);
         painter.drawImage(layer.place.topLeft(), Glow(tinted));
-        painter.setOpacity(1);
+        painter.setOpacity(opacity);
         painter.drawImage(layer.place.topLeft(), tinted);
+        painter.setOpacity(1);
         break;
       }
     }

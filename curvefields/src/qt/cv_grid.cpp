@@ -240,6 +240,18 @@ QString CvGrid::Cell(int row, int col) const {
   return fields_ ? QString::fromStdString(fields_->Text(row, col)) : QString();
 }
 
+FieldGrid::Cell CvGrid::CellAt(int x, int y) const {
+  const QPoint at(x, y);
+  const QHeaderView* title = horizontalHeader();
+  if (title->isVisible() && title->geometry().contains(at)) {
+    const int col = title->logicalIndexAt(title->mapFrom(this, at));
+    return col < 0 ? FieldGrid::Cell{} : FieldGrid::Cell{0, col};
+  }
+  if (!viewport()->geometry().contains(at)) return {};
+  const QModelIndex index = indexAt(viewport()->mapFrom(this, at));
+  return index.isValid() ? FieldGrid::Cell{index.row() + 1, index.column()} : FieldGrid::Cell{};
+}
+
 void CvGrid::OpenEditor(const QModelIndex& index) {
   if (editor_ && editor_index_ == index) return;
   CloseEditor();
@@ -297,7 +309,7 @@ QModelIndex CvGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifi
 }
 
 void CvGrid::mousePressEvent(QMouseEvent* event) {
-  const QPoint at = event->position().toPoint();
+  const QPoint at = viewport()->mapTo(this, event->position().toPoint());
   emit mouseDown(event->button(), event->modifiers(), at.x(), at.y());
   if (event->button() != Qt::LeftButton) {
     // Only the left button moves the current cell.

@@ -40,6 +40,9 @@ class CvGrid : public QTableView {
   // Makes a cell current, asking first (selectCell) like any move.
   void SelectCell(int row, int col);
   QString Cell(int row, int col) const;
+  // The cell at (x, y) in the grid's coordinates: row 0 on the title row, {-1, -1} where
+  // no cell is (the empty grid, a scroll bar, the frame).
+  FieldGrid::Cell CellAt(int x, int y) const;
 
   // The label column gives up this many pixels of its width (a dialog shrunk to fit).
   void SetLabelNarrower(int pixels);

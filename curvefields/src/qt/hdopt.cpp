@@ -213,12 +213,14 @@ void THDOpt::sgCvDataKeyPress(QChar key) {
   fields_.KeyPress(key.unicode());
 }
 
-void THDOpt::sgCvDataMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
+void THDOpt::sgCvDataMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
   const ShowOnExit show(*this);
   using Button = FieldGrid::MouseButton;
+  const FieldGrid::Cell at = ui_.sgCvData->CellAt(x, y);
   fields_.MouseDown(button == Qt::LeftButton    ? Button::Left
                     : button == Qt::RightButton ? Button::Right
-                                                : Button::Middle);
+                                                : Button::Middle,
+                    at.row, at.col);
 }
 
 void THDOpt::sgCvDataSelectCell(int row, int col) {

@@ -51,8 +51,16 @@ std::unique_ptr<Gdiplus::Bitmap> InkOf(Gdiplus::Bitmap& image) {
 bool HighContrastOn() {
   HIGHCONTRASTW high_contrast{};
   high_contrast.cbSize = sizeof high_contrast;
-  return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof high_contrast, &high_contrast, 0) &&
-         (high_contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
+  if (SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof high_contrast, &high_contrast, 0) &&
+      (high_contrast.dwFlags & HCF_HIGHCONTRASTON) != 0)
+    return true;
+  // A scheme of high-contrast colours chosen without the flag (wine has none) counts too:
+  // the dialog's face, its text and the highlight, as the Qt dialog judges its palette.
+  const auto rgb = [](int element) {
+    const COLORREF c = GetSysColor(element);
+    return Rgb{GetRValue(c), GetGValue(c), GetBValue(c)};
+  };
+  return IsHighContrastPalette(rgb(COLOR_BTNFACE), rgb(COLOR_WINDOWTEXT), rgb(COLOR_HIGHLIGHT));
 }
 
 GdiplusSession::GdiplusSession() {

@@ -29,7 +29,8 @@ std::unique_ptr<Gdiplus::Bitmap> PngResource(HINSTANCE instance, int id);
 // contrast; nullptr when the image cannot be read.
 std::unique_ptr<Gdiplus::Bitmap> InkOf(Gdiplus::Bitmap& image);
 
-// Whether the system asks for high contrast (SPI_GETHIGHCONTRAST).
+// Whether the system asks for high contrast: its flag (SPI_GETHIGHCONTRAST), or system colours
+// that make a high-contrast palette (IsHighContrastPalette).
 bool HighContrastOn();
 
 // One piece of artwork at both scales.

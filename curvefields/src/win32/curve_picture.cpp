@@ -47,18 +47,12 @@ Gdiplus::ColorMatrix Opacity(float opacity) {
 }
 
 // Every colour becomes colour; the ink's own alpha stays.
-Gdiplus::ColorMatrix Tint(COLORREF colour) {
+Gdiplus::ColorMatrix Tint(COLORREF colour, float opacity = 1) {
   return {{{0, 0, 0, 0, 0},
            {0, 0, 0, 0, 0},
            {0, 0, 0, 0, 0},
-           {0, 0, 0, 1, 0},
+           {0, 0, 0, opacity, 0},
            {GetRValue(colour) / 255.0f, GetGValue(colour) / 255.0f, GetBValue(colour) / 255.0f, 0, 1}}};
-}
-
-// A tint at the faded fields' opacity.
-Gdiplus::ColorMatrix Faded(Gdiplus::ColorMatrix tint) {
-  tint.m[3][3] = picture::kFadedOpacity;
-  return tint;
 }
 
 void DrawWith(Gdiplus::Graphics& graphics, Gdiplus::Bitmap& image, const Gdiplus::RectF& dest,
@@ -153,9 +147,12 @@ void CurvePicture::Draw(HDC dc, const RECT& rect, UINT dpi) {
         break;
       case picture::Look::Faded:
         if (system_colours && off_has_colour) DrawWith(graphics, art, dest, Tint(off));
-        else DrawWith(graphics, art, dest, system_colours ? Faded(Tint(text)) : Opacity(picture::kFadedOpacity));
+        else DrawWith(graphics, art, dest, system_colours ? Tint(text, picture::kFadedOpacity) : Opacity(picture::kFadedOpacity));
         break;
-      case picture::Look::Current: {
+      case picture::Look::Current:
+      case picture::Look::CurrentFaded: {
+        // A field switched off stays faded while current, so that the switch shows at once.
+        const float opacity = map_.LookOf(group) == picture::Look::CurrentFaded ? picture::kFadedOpacity : 1.0f;
         // The halo: the tinted ink spread by kGlow pixels, laid under it at low opacity.
         Gdiplus::Bitmap glow(static_cast<INT>(art.GetWidth()), static_cast<INT>(art.GetHeight()),
                              PixelFormat32bppPARGB);
@@ -172,8 +169,8 @@ void CurvePicture::Draw(HDC dc, const RECT& rect, UINT dpi) {
             }
           }
         }
-        DrawWith(graphics, glow, dest, Opacity(picture::kGlowOpacity));
-        DrawWith(graphics, art, dest, Tint(highlight));
+        DrawWith(graphics, glow, dest, Opacity(picture::kGlowOpacity * opacity));
+        DrawWith(graphics, art, dest, Tint(highlight, opacity));
         break;
       }
     }

@@ -85,7 +85,7 @@ void Enable(HWND button, bool enabled, ListGrid& grid) {
 THDOpt::THDOpt(HINSTANCE instance, std::string settings_path)
     : instance_(instance),
       settings_path_(std::move(settings_path)),
-      grid_(ShownUtf8),
+      grid_(AnsiUtf8),
       picture_(instance),
       ok_glyph_(instance, IDR_OK_1X, IDR_OK_2X),
       cancel_glyph_(instance, IDR_CANCEL_1X, IDR_CANCEL_2X),

@@ -42,20 +42,41 @@ bool IsPress(UINT message) {
 
 bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
+RECT RectIn(HWND window, HWND parent) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+std::wstring ClipboardText(HWND owner) {
+  std::wstring text;
+  if (!OpenClipboard(owner)) return text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = chars;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
 }  // namespace
 
 ListGrid::ListGrid(HWND parent, int id, const FieldGrid& grid, Apply apply)
     : grid_(grid), apply_(std::move(apply)) {
   const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE));
   // The ListView's own selection is never used: the current cell is the core's, drawn by
-  // custom draw, one cell at a time.
+  // custom draw, one cell at a time. The row sizer's image list is ours to destroy.
   list_ = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | LVS_REPORT |
-                              LVS_SINGLESEL | LVS_NOSORTHEADER,
+                              LVS_SINGLESEL | LVS_NOSORTHEADER | LVS_SHAREIMAGELISTS,
                           0, 0, 0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
   ListView_SetExtendedListViewStyle(list_, LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
   header_ = ListView_GetHeader(list_);
-  editor_ = CreateWindowExW(0, WC_EDITW, L"", WS_CHILD | ES_AUTOHSCROLL | ES_LEFT, 0, 0, 0, 0, list_,
+  // Clipped by its sibling the header, which lies above it, as a ListView's own label editor is.
+  editor_ = CreateWindowExW(0, WC_EDITW, L"", WS_CHILD | WS_CLIPSIBLINGS | ES_AUTOHSCROLL | ES_LEFT, 0, 0, 0, 0, list_,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_LABEL_EDITOR)), instance, nullptr);
   // A label has no length limit of its own.
   SendMessageW(editor_, EM_SETLIMITTEXT, 0, 0);
@@ -205,16 +226,16 @@ void ListGrid::ShowRows() {
 
 void ListGrid::ShowEditor() {
   if (!grid_.EditorShown()) {
-    if (!IsWindowVisible(editor_)) return;
+    if (editor_row_ < 1) return;
+    editor_row_ = -1;
     const bool had_focus = GetFocus() == editor_;
     ShowWindow(editor_, SW_HIDE);
-    editor_row_ = -1;
     if (had_focus) SetFocus(list_);
     return;
   }
   const int row = grid_.Row();
   const std::wstring text = Wide(grid_.Text(row, FieldGrid::kLabelColumn));
-  if (row != editor_row_ || !IsWindowVisible(editor_)) {
+  if (row != editor_row_) {
     // Placed first: the editor scrolls its text by its width.
     editor_row_ = row;
     PlaceEditor();
@@ -224,11 +245,7 @@ void ListGrid::ShowEditor() {
     // The core changed what was typed (a line break became a blank).
     SetEditorText(text, false);
   }
-  if (!IsWindowVisible(editor_)) {
-    const bool grid_had_focus = GetFocus() == list_;
-    ShowWindow(editor_, SW_SHOWNA);
-    if (grid_had_focus) SetFocus(editor_);
-  }
+  PlaceEditor();
 }
 
 std::wstring ListGrid::EditorText() const {
@@ -260,23 +277,42 @@ RECT ListGrid::CellRect(int row, int col) const {
   return rect;
 }
 
+RECT ListGrid::RowsArea() const {
+  RECT area{};
+  GetClientRect(list_, &area);
+  if (IsWindowVisible(header_)) area.top = std::max(area.top, RectIn(header_, list_).bottom);
+  return area;
+}
+
 void ListGrid::PlaceEditor() {
   if (editor_row_ < 1) return;
-  RECT cell = CellRect(editor_row_, FieldGrid::kLabelColumn);
-  // Inside the grid lines, below the header.
-  RECT header{};
-  GetWindowRect(header_, &header);
-  MapWindowPoints(nullptr, list_, reinterpret_cast<POINT*>(&header), 2);
-  const int top = IsWindowVisible(header_) ? header.bottom : 0;
-  if (cell.bottom <= top) {
-    SetWindowPos(editor_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOACTIVATE);
+  const RECT cell = CellRect(editor_row_, FieldGrid::kLabelColumn);
+  const RECT area = RowsArea();
+  RECT seen{};
+  if (!IntersectRect(&seen, &cell, &area)) {
+    // Its cell scrolled out of view: the editor goes, and the focus back to the grid, so
+    // that nothing is typed into a cell that cannot be seen.
+    if (!IsWindowVisible(editor_)) return;
+    const bool had_focus = GetFocus() == editor_;
+    ShowWindow(editor_, SW_HIDE);
+    if (had_focus) SetFocus(list_);
     return;
   }
-  // As high as its text and centred in the cell, as the cell's own text is.
+  // As high as its text and centred in the cell, as the cell's own text is; it follows its
+  // cell, and the header above it and the ListView's edges clip it.
   const int inner = cell.bottom - cell.top - 1;
   const int height = std::min(editor_height_, inner);
-  SetWindowPos(editor_, header_, cell.left + 1, cell.top + (inner - height) / 2, cell.right - cell.left - 1, height,
+  const RECT place = {cell.left + 1, cell.top + (inner - height) / 2, cell.right, cell.top + (inner - height) / 2 + height};
+  const RECT was = RectIn(editor_, list_);
+  SetWindowPos(editor_, header_, place.left, place.top, place.right - place.left, place.bottom - place.top,
                SWP_NOACTIVATE);
+  // Moved or resized, it paints its text anew at once rather than at the next key.
+  if (!EqualRect(&was, &place)) RedrawWindow(editor_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+  if (!IsWindowVisible(editor_)) {
+    const bool grid_had_focus = GetFocus() == list_;
+    ShowWindow(editor_, SW_SHOWNA);
+    if (grid_had_focus) SetFocus(editor_);
+  }
 }
 
 void ListGrid::FitRowHeight() {
@@ -354,8 +390,17 @@ LRESULT ListGrid::Notify(const NMHDR& header) {
       // The current cell in the selection colour, unless the editor stands on it.
       const bool current = static_cast<int>(draw.nmcd.dwItemSpec) + 1 == current_.row &&
                            draw.iSubItem == current_.col && editor_row_ != current_.row;
-      draw.clrText = GetSysColor(current ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
-      draw.clrTextBk = GetSysColor(current ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+      // Without the focus, the current cell is drawn as a list draws an inactive selection.
+      const bool active = HasFocus();
+      draw.clrText = GetSysColor(!current ? COLOR_WINDOWTEXT : active ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT);
+      draw.clrTextBk = GetSysColor(!current ? COLOR_WINDOW : active ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
+      if (static_cast<int>(draw.nmcd.dwItemSpec) + 1 == current_.row) {
+        // The current row is the ListView's selected item (ShowCurrentItem), whose cells
+        // some ListViews leave unfilled beside their text: each is filled here.
+        RECT rect = CellRect(current_.row, draw.iSubItem);
+        SetDCBrushColor(draw.nmcd.hdc, draw.clrTextBk);
+        FillRect(draw.nmcd.hdc, &rect, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+      }
       return current ? CDRF_NEWFONT | CDRF_NOTIFYPOSTPAINT : CDRF_NEWFONT;
     }
     case CDDS_ITEMPOSTPAINT | CDDS_SUBITEM:
@@ -420,7 +465,8 @@ LRESULT CALLBACK ListGrid::ListProc(HWND window, UINT message, WPARAM wparam, LP
     case WM_HSCROLL:
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
-    case WM_SIZE: {
+    case WM_SIZE:
+    case LVM_SETCOLUMNWIDTH: {
       const LRESULT result = DefSubclassProc(window, message, wparam, lparam);
       self.PlaceEditor();
       return result;
@@ -464,6 +510,16 @@ LRESULT CALLBACK ListGrid::HeaderProc(HWND window, UINT message, WPARAM wparam, 
 LRESULT CALLBACK ListGrid::EditorProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
                                       DWORD_PTR self_data) {
   auto& self = *reinterpret_cast<ListGrid*>(self_data);
+  if (message == WM_PASTE) {
+    // A one-line EDIT would paste only up to the first line break; the label takes all of
+    // it, every line break a blank, as every other way into a label does.
+    const std::wstring pasted = ClipboardText(window);
+    if (!pasted.empty()) {
+      const std::wstring text = Wide(FieldGrid::LineBreaksToBlanks(Utf8(pasted)));
+      SendMessageW(window, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    return 0;
+  }
   if (message == WM_KEYDOWN && !KeyDown(VK_CONTROL) && !KeyDown(VK_SHIFT)) {
     DWORD start = 0;
     DWORD end = 0;

@@ -63,6 +63,8 @@ class ListGrid {
   void ShowCurrentItem();
   int DesignWidth(int col) const;
   void PlaceEditor();
+  // The ListView's client area below the header: where rows, and the editor, are seen.
+  RECT RowsArea() const;
   void FitRowHeight();
   void ScrollIntoView(const FieldGrid::Cell& cell);
   RECT CellRect(int row, int col) const;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "field_grid.h"
+
 namespace {
 
 std::wstring Decode(UINT code_page, DWORD flags, std::string_view bytes) {
@@ -16,10 +18,9 @@ std::wstring Decode(UINT code_page, DWORD flags, std::string_view bytes) {
 
 }  // namespace
 
-std::string ShownUtf8(std::string_view bytes) {
-  if (bytes.empty() || !Decode(CP_UTF8, MB_ERR_INVALID_CHARS, bytes).empty()) return std::string(bytes);
-  return Utf8(Decode(CP_ACP, 0, bytes));
-}
+std::string AnsiUtf8(std::string_view bytes) { return Utf8(Decode(CP_ACP, 0, bytes)); }
+
+std::string ShownUtf8(std::string_view bytes) { return FieldGrid::ShownText(bytes, AnsiUtf8); }
 
 std::wstring Wide(std::string_view utf8) { return Decode(CP_UTF8, 0, utf8); }
 

@@ -4,8 +4,11 @@
 #include <string>
 #include <string_view>
 
-// Bytes as the dialog shows them, in UTF-8: unchanged where they are valid UTF-8, otherwise
-// read in the ANSI code page, so that a file written by an older tool still reads.
+// Bytes read in the system's ANSI code page, in UTF-8: how the dialog shows bytes that are
+// not UTF-8, so that a file written by an older tool still reads.
+std::string AnsiUtf8(std::string_view bytes);
+
+// Bytes as the dialog shows them, in UTF-8: valid UTF-8 kept, the rest read by AnsiUtf8.
 std::string ShownUtf8(std::string_view bytes);
 
 std::wstring Wide(std::string_view utf8);

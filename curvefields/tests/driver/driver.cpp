@@ -1,76 +1,67 @@
-// Test-only Qt plugin: loaded into the unchanged curvefields by the end-to-end test
-// (QT_QPA_GENERIC_PLUGINS=curvefieldsdriver), it plays the user. CURVEFIELDS_DRIVE lists
-// steps separated by commas, each done once its window is on screen:
-//   box:ok, box:cancel          print the message box ("BOX", caption, text, "END") and
-//                               press the button
-//   dialog:ok, dialog:cancel    press the dialog's OK or Cancel
-//   dialog:close                close the dialog as its close box does
+// Test-only Qt plugin: loaded into the unchanged curvefields by the dialog's end-to-end
+// test (QT_QPA_GENERIC_PLUGINS=curvefieldsdriver). The test plays the user through the X
+// server; this plugin stands in for what its bare X server lacks:
+//   - a reader of message boxes: each box, once shown, is printed to standard output as
+//     "BOX", its caption, its text and "END", one a line (wine's relay trace does the same
+//     for the Windows program);
+//   - the window manager: Alt+F4 asks the active window to close, as its close box does.
 // A run that stalls ends with status 99.
 
 #include <QApplication>
 #include <QGenericPlugin>
+#include <QKeyEvent>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QStringList>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
 class Driver : public QObject {
  public:
-  Driver() : steps_(qEnvironmentVariable("CURVEFIELDS_DRIVE").split(u',', Qt::SkipEmptyParts)) {
+  Driver() {
     auto* poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, [this] { Step(); });
+    connect(poll, &QTimer::timeout, this, [this] { PrintNewBoxes(); });
     poll->start(20);
-    QTimer::singleShot(20000, this, [] {
+    qApp->installEventFilter(this);
+    QTimer::singleShot(60000, this, [] {
       std::fputs("DRIVER STALLED\n", stdout);
       std::fflush(stdout);
       std::_Exit(99);
     });
   }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_F4 || key->modifiers() != Qt::AltModifier) return false;
+    QWidget* window = QApplication::activeWindow();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (!window && w->isVisible()) window = w;
+    if (window) window->close();
+    return true;
+  }
+
  private:
-  static QWidget* Shown(const QString& name) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() && w->objectName() == name) return w;
-    return nullptr;
-  }
-
-  static QMessageBox* ShownBox() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
-    return nullptr;
-  }
-
-  void Step() {
-    if (steps_.isEmpty()) return;
-    const QString step = steps_.first();
-    if (step.startsWith(QStringLiteral("box:"))) {
-      QMessageBox* box = ShownBox();
-      if (!box) return;
-      steps_.removeFirst();
+  void PrintNewBoxes() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box || !box->isVisible()) continue;
+      bool seen = false;
+      for (const QPointer<QMessageBox>& old : printed_) seen = seen || old == box;
+      if (seen) continue;
+      printed_.emplace_back(box);
       std::printf("BOX\n%s\n%s\nEND\n", box->windowTitle().toUtf8().constData(),
                   box->text().toUtf8().constData());
       std::fflush(stdout);
-      box->button(step == QStringLiteral("box:ok") ? QMessageBox::Ok : QMessageBox::Cancel)->click();
-      return;
     }
-    QWidget* dialog = Shown(QStringLiteral("THDOpt"));
-    if (!dialog || ShownBox()) return;
-    steps_.removeFirst();
-    if (step == QStringLiteral("dialog:close")) {
-      dialog->close();
-      return;
-    }
-    const QString name = step == QStringLiteral("dialog:ok") ? QStringLiteral("bbOK")
-                                                             : QStringLiteral("bbCancel");
-    if (auto* button = dialog->findChild<QPushButton*>(name)) button->click();
   }
 
-  QStringList steps_;
+  std::vector<QPointer<QMessageBox>> printed_;
 };
 
 }  // namespace

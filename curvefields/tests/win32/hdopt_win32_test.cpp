@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -305,7 +306,7 @@ TEST_F(DialogTest, ShrinksToFitTheMonitorAtEveryScale) {
   for (const RECT& work : {RECT{0, 0, 1280, 1024 - 40}, RECT{1280, 0, 1280 + 1920, 1080 - 40}}) {
     for (int percent = 100; percent <= 250; percent += 25) {
       const UINT dpi = static_cast<UINT>(96 * percent / 100);
-      SCOPED_TRACE(std::to_string(work.right - work.left) + " at " + std::to_string(percent) + " %");
+      SCOPED_TRACE(::testing::Message() << (work.right - work.left) << " at " << percent << " %");
       dialog_->Layout(dpi, work);
       // Sizes as the design's edges scale, each rounded: within a pixel of the size scaled.
       const auto scaled = [dpi](int pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
@@ -581,29 +582,63 @@ TEST_F(DialogTest, RowOneTogglesBySpaceNotByPress) {
   EXPECT_EQ(Cell(1, 2), L"On");
 }
 
-// A press reads the current cell as it was before the press.
-TEST_F(DialogTest, PressTogglesTheRowThatWasCurrent) {
-  Open(kSix);
+// A left press toggles only when it lands on the current state cell itself; a press that
+// lands elsewhere at most moves the current cell.
+enum class Landing { Cell, Title, Border, Empty };
+
+struct PressCase {
+  const char* name;
+  Landing landing;
+  int row, col;       // the cell pressed (Landing::Cell)
+  const wchar_t* state;  // row 3's state after the press
+  int to_row, to_col;    // the current cell after
+};
+
+class PressTest : public DialogTest, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(PressTest, TogglesOnlyTheCurrentStateCell) {
+  const PressCase& c = GetParam();
+  Open("H|a|b|c\r\nK1|x|y|On\r\nK2|x|y|On\r\nK3|x|y|On\r\n");
   Press(3, 2);
-  Press(5, 2);
-  EXPECT_EQ(Cell(3, 2), L"Off");
-  EXPECT_EQ(Cell(5, 2), L"On");
-  ExpectCurrent(5, 2);
-  Press(5, 2);
-  EXPECT_EQ(Cell(5, 2), L"Off");
-  // A press on the title row toggles too, and makes nothing current.
-  PressTitle(0);
-  EXPECT_EQ(Cell(5, 2), L"On");
-  ExpectCurrent(5, 2);
-  // A press on another column still toggles the current state cell, then moves.
-  Press(4, 0);
-  EXPECT_EQ(Cell(5, 2), L"Off");
-  ExpectCurrent(4, 0);
-  // From a caption, a press on a state cell only moves there.
-  Press(4, 2);
-  ExpectCurrent(4, 2);
-  EXPECT_EQ(Cell(4, 2), L"Off");
+  ASSERT_EQ(Cell(3, 2), L"On");
+  RECT title{};
+  switch (c.landing) {
+    case Landing::Cell: Press(c.row, c.col); break;
+    case Landing::Title: PressTitle(2); break;
+    case Landing::Border:
+      Header_GetItemRect(Header(), 0, &title);
+      SendMessageW(Header(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(title.right - 1, (title.top + title.bottom) / 2));
+      SendMessageW(Header(), WM_LBUTTONUP, 0, MAKELPARAM(title.right - 1, (title.top + title.bottom) / 2));
+      break;
+    case Landing::Empty: {
+      RECT client{};
+      GetClientRect(List(), &client);
+      SendMessageW(List(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, client.bottom - 4));
+      SendMessageW(List(), WM_LBUTTONUP, 0, MAKELPARAM(50, client.bottom - 4));
+      break;
+    }
+  }
+  EXPECT_EQ(Cell(3, 2), c.state);
+  EXPECT_EQ(Cell(2, 2), L"On");
+  ExpectCurrent(c.to_row, c.to_col);
+  // A second press on a state cell that the first made current toggles it.
+  if (c.to_col == 2 && c.to_row != 3) {
+    Press(c.to_row, c.to_col);
+    EXPECT_EQ(Cell(c.to_row, c.to_col), L"Off");
+    EXPECT_EQ(Cell(3, 2), L"On");
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Landings, PressTest, ::testing::Values(
+    PressCase{"CurrentStateCell", Landing::Cell, 3, 2, L"Off", 3, 2},
+    PressCase{"AnotherRowsState", Landing::Cell, 2, 2, L"On", 2, 2},
+    PressCase{"AnotherRowsCaption", Landing::Cell, 2, 0, L"On", 2, 0},
+    PressCase{"AnotherRowsLabel", Landing::Cell, 2, 1, L"On", 2, 1},
+    PressCase{"ItsOwnCaption", Landing::Cell, 3, 0, L"On", 3, 0},
+    PressCase{"TitleRow", Landing::Title, 0, 0, L"On", 3, 2},
+    PressCase{"ColumnBorder", Landing::Border, 0, 0, L"On", 3, 2},
+    PressCase{"EmptyGrid", Landing::Empty, 0, 0, L"On", 3, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DialogTest, RightAndMiddlePressesNeverToggleOrMove) {
   Open(kSix);
@@ -730,7 +765,12 @@ class UpDownTest : public DialogTest, public ::testing::WithParamInterface<int> 
 TEST_P(UpDownTest, FollowTheRowAskedFor) {
   const int rows = GetParam();
   std::string file = "H|a|b|c\r\n";
-  for (int i = 1; i < rows; ++i) file += std::string("K") + std::to_string(i) + "|x|y|On\r\n";
+  // Appended piece by piece: g++ 12 sees a false overlap (-Wrestrict) in the concatenation.
+  for (int i = 1; i < rows; ++i) {
+    file += 'K';
+    file += std::to_string(i);
+    file += "|x|y|On\r\n";
+  }
   Open(file);
   for (int row = 1; row < rows; ++row) {
     for (int col = 0; col < 3; ++col) {
@@ -817,6 +857,107 @@ TEST_F(DialogTest, LabelsTakeNoLineBreakAndAnyLength) {
   Click(Ok());
   EXPECT_EQ(ReadAll(FilePath()),
             "H|a|b|c\r\nK1|x|" + long_label.substr(1) + "|On\r\nK2|y|one two three four|On\r\n");
+}
+
+TEST_F(DialogTest, PasteKeepsEveryLineOfTheClipboard) {
+  Open("H|a|b|c\r\nK1|x|R|On\r\nK2|y|LT|On\r\n");
+  const std::wstring pasted = L"Line one\r\nsecond line\nthird\rfourth";
+  ASSERT_TRUE(OpenClipboard(Dialog()));
+  EmptyClipboard();
+  HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, (pasted.size() + 1) * sizeof(wchar_t));
+  memcpy(GlobalLock(data), pasted.c_str(), (pasted.size() + 1) * sizeof(wchar_t));
+  GlobalUnlock(data);
+  SetClipboardData(CF_UNICODETEXT, data);
+  CloseClipboard();
+  Press(2, 1);
+  SendMessageW(Editor(), EM_SETSEL, 1, 1);  // between L and T
+  SendMessageW(Editor(), WM_PASTE, 0, 0);
+  EXPECT_EQ(EditorText(), L"LLine one second line third fourthT");
+  EXPECT_EQ(Cell(2, 1), L"LLine one second line third fourthT");
+  Click(Ok());
+  EXPECT_EQ(ReadAll(FilePath()), "H|a|b|c\r\nK1|x|R|On\r\nK2|y|LLine one second line third fourthT|On\r\n");
+}
+
+// The label editor follows its cell while the rows scroll, is never drawn over the title
+// row, and gives the focus back to the grid while its cell is out of view.
+TEST_F(DialogTest, LabelEditorFollowsItsCellAndLeavesWithIt) {
+  std::string nine = "H|a|b|c\r\n";
+  for (char row = '1'; row <= '9'; ++row) nine += std::string("K") + row + "|x|L|On\r\n";
+  Open(nine);
+  Press(2, 1);
+  ASSERT_TRUE(EditorShown());
+  ASSERT_EQ(GetFocus(), Editor());
+  EXPECT_TRUE(GetWindowLongPtrW(Editor(), GWL_STYLE) & WS_CLIPSIBLINGS);
+  const auto expect_on_cell = [this](const char* when) {
+    const RECT editor = RectIn(Editor(), List());
+    const RECT cell = CellRect(2, 1);
+    EXPECT_GT(editor.top, cell.top - 2) << when;
+    EXPECT_LE(editor.bottom, cell.bottom) << when;
+    EXPECT_EQ(editor.right, cell.right) << when;
+  };
+  expect_on_cell("opened");
+  for (const auto& [message, wparam] : {std::pair{WM_VSCROLL, WPARAM{SB_LINEDOWN}},
+                                        std::pair{WM_MOUSEWHEEL, WPARAM{MAKEWPARAM(0, -WHEEL_DELTA)}}}) {
+    for (int i = 0; i < 3; ++i) SendMessageW(List(), message, wparam, 0);
+    EXPECT_FALSE(EditorShown()) << message;
+    EXPECT_EQ(GetFocus(), List()) << message;
+    Type(L"typed");  // reaches no cell that cannot be seen
+    EXPECT_EQ(Cell(2, 1), L"L") << message;
+    ListView_EnsureVisible(List(), 0, FALSE);
+    SendMessageW(List(), WM_VSCROLL, SB_TOP, 0);
+    EXPECT_TRUE(EditorShown()) << message;
+    EXPECT_EQ(GetFocus(), Editor()) << message;
+    expect_on_cell("scrolled back");
+  }
+  // The header lies above the editor, which it clips.
+  HWND above = Editor();
+  while (above && above != Header()) above = GetWindow(above, GW_HWNDPREV);
+  EXPECT_EQ(above, Header());
+  // A column resized: the editor takes its cell's new width at once.
+  ListView_SetColumnWidth(List(), 1, 150);
+  expect_on_cell("column resized");
+}
+
+TEST_F(DialogTest, TheRowSizersImageListIsDestroyedOnceByItsOwner) {
+  Open(kSix);
+  EXPECT_TRUE(GetWindowLongPtrW(List(), GWL_STYLE) & LVS_SHAREIMAGELISTS);
+  HIMAGELIST sizer = ListView_GetImageList(List(), LVSIL_SMALL);
+  ASSERT_NE(sizer, nullptr);
+  DestroyWindow(Dialog());
+  // The ListView has gone and left the list to the grid, which destroys it with itself.
+  int width = 0, height = 0;
+  EXPECT_TRUE(ImageList_GetIconSize(sizer, &width, &height));
+  EXPECT_GT(height, 0);
+}
+
+TEST_F(DialogTest, CurrentCellIsDrawnInactiveWithoutTheFocus) {
+  Open(kSix);
+  Press(3, 0);
+  const RECT cell = CellRect(3, 0);
+  RECT client{};
+  GetClientRect(List(), &client);
+  // A pixel of the cell's background, right of its text.
+  const auto background = [&] {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), client.right, -client.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageW(List(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    GdiFlush();
+    const DWORD pixel = static_cast<const DWORD*>(bits)[(cell.top + cell.bottom) / 2 * client.right + cell.right - 6];
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+  };
+  ASSERT_EQ(GetFocus(), List());
+  EXPECT_EQ(background(), GetSysColor(COLOR_HIGHLIGHT));
+  SetFocus(Ok());
+  EXPECT_EQ(background(), GetSysColor(COLOR_BTNFACE));
+  SetFocus(List());
+  EXPECT_EQ(background(), GetSysColor(COLOR_HIGHLIGHT));
 }
 
 TEST_F(DialogTest, OneLineFileIsTheTitleRowAlone) {
@@ -975,6 +1116,8 @@ class PictureTest : public DialogTest {
 
  private:
   std::map<std::wstring, Layer> ink_;
+
+ protected:
   Layer road_;
 };
 
@@ -993,15 +1136,126 @@ TEST_F(PictureTest, EveryGroupOfTheDrawingIsALayer) {
   EXPECT_EQ(fields.front(), "field-SPLI");
 }
 
+// High contrast switched on with a black scheme, for the length of a test; the system's
+// colours and flag come back after it, also when it fails.
+class HighContrastScheme {
+ public:
+  HighContrastScheme() {
+    for (std::size_t i = 0; i < std::size(kElements); ++i) old_[i] = GetSysColor(kElements[i]);
+    old_flags_.cbSize = sizeof old_flags_;
+    SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof old_flags_, &old_flags_, 0);
+    SetSysColors(static_cast<int>(std::size(kElements)), kElements, kScheme);
+    HIGHCONTRASTW on{};
+    on.cbSize = sizeof on;
+    on.dwFlags = HCF_HIGHCONTRASTON;
+    SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof on, &on, 0);
+  }
+  ~HighContrastScheme() {
+    SetSysColors(static_cast<int>(std::size(kElements)), kElements, old_);
+    HIGHCONTRASTW off{};
+    off.cbSize = sizeof off;
+    off.dwFlags = old_flags_.dwFlags & HCF_HIGHCONTRASTON;
+    SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof off, &off, 0);
+  }
+  HighContrastScheme(const HighContrastScheme&) = delete;
+  HighContrastScheme& operator=(const HighContrastScheme&) = delete;
+
+  static constexpr int kElements[] = {COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT,
+                                      COLOR_GRAYTEXT, COLOR_BTNFACE, COLOR_BTNTEXT};
+  static constexpr COLORREF kScheme[] = {RGB(0, 0, 0),       RGB(255, 255, 255), RGB(0x1a, 0xeb, 0xff), RGB(0, 0, 0),
+                                         RGB(0x3f, 0xf2, 0x3f), RGB(0, 0, 0),    RGB(0xff, 0xff, 0x00)};
+
+ private:
+  COLORREF old_[std::size(kElements)] = {};
+  HIGHCONTRASTW old_flags_{};
+};
+
+// The opaque colours of a button's glyph in one state of its image list.
+std::set<COLORREF> GlyphColours(HWND button, int state) {
+  BUTTON_IMAGELIST list{};
+  Button_GetImageList(button, &list);
+  std::set<COLORREF> colours;
+  const HICON icon = ImageList_GetIcon(list.himl, state, ILD_NORMAL);
+  ICONINFO info{};
+  if (!icon || !GetIconInfo(icon, &info)) return colours;
+  BITMAP bitmap{};
+  GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+  BITMAPINFO format{};
+  format.bmiHeader = {sizeof(BITMAPINFOHEADER), bitmap.bmWidth, -bitmap.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  std::vector<DWORD> pixels(static_cast<std::size_t>(bitmap.bmWidth * bitmap.bmHeight));
+  HDC dc = GetDC(nullptr);
+  GetDIBits(dc, info.hbmColor, 0, static_cast<UINT>(bitmap.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, dc);
+  for (const DWORD p : pixels)
+    if ((p >> 24) == 0xFF) colours.insert(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  DestroyIcon(icon);
+  return colours;
+}
+
+// Under high contrast the picture is drawn in the system's colours (the window background,
+// window-text lines and symbols, the highlight for the current field, the disabled-text
+// colour for fields switched off) and the glyphs in the button-text colour.
+TEST_F(PictureTest, HighContrastDrawsInTheSystemColours) {
+  Open(kPictureFile);
+  const std::vector<COLORREF> designed = Shot();
+  const auto reddish = [](const std::vector<COLORREF>& shot) {
+    return std::count_if(shot.begin(), shot.end(),
+                         [](COLORREF c) { return GetRValue(c) > GetGValue(c) + 40; });
+  };
+  ASSERT_GT(reddish(designed), 500);
+  {
+    // Wine keeps no high-contrast flag; its colours alone make the scheme one there.
+    const HighContrastScheme scheme;
+    ASSERT_TRUE(HighContrastOn());
+    SendMessageW(Dialog(), WM_SYSCOLORCHANGE, 0, 0);
+    const std::vector<COLORREF> shot = Shot();
+    // Nothing of the artwork's red and magenta; the background is the window colour.
+    EXPECT_EQ(reddish(shot), 0);
+    EXPECT_GT(std::count(shot.begin(), shot.end(), RGB(0, 0, 0)), static_cast<long>(shot.size() / 2));
+    // Over each field's solid ink: its look's system colour.
+    if (road_.argb.empty()) road_ = LoadLayer(L"road");
+    const auto share = [&](const std::wstring& key, COLORREF colour) {
+      const Layer& ink = Ink(key);
+      int solid = 0, matching = 0;
+      for (int y = 0; y < ink.height; ++y)
+        for (int x = 0; x < ink.width; ++x) {
+          if (ink.Alpha(x, y) < 250 || picture_look::Lightness(Rgb(road_.Colour(x, y))) < 750) continue;
+          ++solid;
+          matching += picture_look::Distance(Rgb(shot[static_cast<std::size_t>(y * kWidth + x)]), Rgb(colour)) < 60;
+        }
+      return solid == 0 ? 0.0 : static_cast<double>(matching) / solid;
+    };
+    EXPECT_GT(share(L"RAD", RGB(0x1a, 0xeb, 0xff)), 0.8);   // current
+    EXPECT_GT(share(L"TANI", RGB(0x3f, 0xf2, 0x3f)), 0.8);  // Off
+    EXPECT_GT(share(L"SPLO", RGB(255, 255, 255)), 0.8);     // On
+    // The glyphs: button text on an enabled button, disabled text on a disabled one.
+    const auto all_near = [](const std::set<COLORREF>& colours, COLORREF want) {
+      return !colours.empty() && std::all_of(colours.begin(), colours.end(), [want](COLORREF c) {
+        return picture_look::Distance(Rgb(c), Rgb(want)) <= 6;  // the image list's own rounding
+      });
+    };
+    EXPECT_TRUE(all_near(GlyphColours(Ok(), 0), RGB(0xff, 0xff, 0x00)));
+    ASSERT_FALSE(IsWindowEnabled(Up()));
+    EXPECT_TRUE(all_near(GlyphColours(Up(), 3), RGB(0x3f, 0xf2, 0x3f)));
+  }
+  // The designed look comes back with the system's own colours.
+  SendMessageW(Dialog(), WM_SYSCOLORCHANGE, 0, 0);
+  EXPECT_FALSE(HighContrastOn());
+  EXPECT_TRUE(Shot() == designed);
+}
+
 TEST_F(PictureTest, HighlightFollowsTheCurrentRowAndFadeTheState) {
   Open(kPictureFile);
   ExpectLooks({{L"RAD", Seen::Current}, {L"TANI", Seen::Faded}, {L"SPLO", Seen::Plain}, {L"PINT", Seen::Plain}});
   Key(VK_DOWN);
-  ExpectLooks({{L"RAD", Seen::Plain}, {L"TANI", Seen::Current}, {L"SPLO", Seen::Plain}});
+  ExpectLooks({{L"RAD", Seen::Plain}, {L"TANI", Seen::CurrentFaded}, {L"SPLO", Seen::Plain}});
   Key(VK_DOWN);  // a key the drawing lacks: nothing lights up
   ExpectLooks({{L"RAD", Seen::Plain}, {L"TANI", Seen::Faded}, {L"SPLO", Seen::Plain}, {L"PINT", Seen::Plain}});
   Press(4, 2);
-  Key(VK_SPACE);  // So goes Off
+  Key(VK_SPACE);  // So goes Off, and the picture shows it at once
+  ExpectLooks({{L"SPLO", Seen::CurrentFaded}, {L"TANI", Seen::Faded}});
   Key(VK_UP);
   ExpectLooks({{L"SPLO", Seen::Faded}, {L"TANI", Seen::Faded}});
   Key(VK_UP);
@@ -1016,7 +1270,7 @@ TEST_F(PictureTest, HighlightMovesWithItsRow) {
   Click(Down());
   ExpectCurrent(3, 0);
   EXPECT_EQ(Cell(3, 0), L"Tangent length in");
-  ExpectLooks({{L"TANI", Seen::Current}, {L"RAD", Seen::Plain}});
+  ExpectLooks({{L"TANI", Seen::CurrentFaded}, {L"RAD", Seen::Plain}});
 }
 
 TEST_F(PictureTest, PressOnASymbolMakesItsRowCurrent) {
