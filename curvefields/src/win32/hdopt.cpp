@@ -4,6 +4,9 @@
 #include <windowsx.h>
 
 #include <shellscalingapi.h>
+// The accessibility annotation GUIDs, defined here once.
+#include <initguid.h>
+#include <oleacc.h>
 
 #include <exception>
 #include <string_view>
@@ -38,6 +41,18 @@ RECT Fitted(const RECT& r, Follows follows, const DialogFit& fit) {
 void Move(HWND control, const RECT& rect96, UINT dpi) {
   const RECT r = layout::Scale(rect96, dpi);
   SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Gives a window a description for screen readers (a dynamic annotation); where the
+// system offers no annotations it goes without.
+void Describe(HWND window, std::string_view description) {
+  IAccPropServices* services = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                              reinterpret_cast<void**>(&services))))
+    return;
+  services->SetHwndPropStr(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_DESCRIPTION,
+                           Wide(std::string(description)).c_str());
+  services->Release();
 }
 
 RECT WorkAreaOf(HMONITOR monitor) {
@@ -91,6 +106,7 @@ THDOpt::THDOpt(HINSTANCE instance, std::string settings_path)
       cancel_glyph_(instance, IDR_CANCEL_1X, IDR_CANCEL_2X),
       up_glyph_(instance, IDR_UP_1X, IDR_UP_2X),
       down_glyph_(instance, IDR_DOWN_1X, IDR_DOWN_2X) {
+  com_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   // The host that started the program is in front now; the dialog opens on its monitor.
   if (const HWND front = GetForegroundWindow(); front && IsWindowVisible(front) && !IsIconic(front)) {
     RECT place{};
@@ -105,6 +121,7 @@ THDOpt::~THDOpt() {
   for (HIMAGELIST images : glyph_lists_)
     if (images) ImageList_Destroy(images);
   if (font_) DeleteObject(font_);
+  if (com_) CoUninitialize();
 }
 
 void THDOpt::Create(HWND window) {
@@ -119,6 +136,13 @@ void THDOpt::Create(HWND window) {
                                          [this](const ListGrid::Change& change) { Apply(change); });
   bbUP_ = MakeButton(CurveDataGroup_, IDC_BBUP, accessible::kUpName);
   bbDown_ = MakeButton(CurveDataGroup_, IDC_BBDOWN, accessible::kDownName);
+  // The picture's own window, named and described for screen readers. It draws the picture
+  // itself (SS_OWNERDRAW) and, a static without SS_NOTIFY, lets the mouse through to the
+  // dialog, which finds the symbols.
+  Image1_ = CreateWindowExW(0, WC_STATICW, Wide(std::string(accessible::kPictureName)).c_str(),
+                            WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 0, 0, 0, 0, window_,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_IMAGE1)), instance_, nullptr);
+  Describe(Image1_, accessible::kPictureDescription);
 
   // One tool over the whole picture; its text is asked for when it shows (PictureTip).
   tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
@@ -190,6 +214,9 @@ void THDOpt::Layout(UINT dpi, const RECT& work_area) {
     extra = real;  // fit again with the frame the window really has
   }
 
+  const RECT picture = PictureRect();
+  SetWindowPos(Image1_, nullptr, picture.left, picture.top, picture.right - picture.left, picture.bottom - picture.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
   Move(bbOK_, Fitted(layout::kBbOK, Follows::BottomRight, fit_), dpi);
   Move(bbCancel_, Fitted(layout::kBbCancel, Follows::BottomRight, fit_), dpi);
   Move(CurveDataGroup_, Fitted(layout::kCurveDataGroup, Follows::BottomWidth, fit_), dpi);
@@ -280,10 +307,7 @@ void THDOpt::Apply(const ListGrid::Change& change) {
 
 void THDOpt::Refresh() {
   sgCvData_->Show();
-  if (picture_.Show(picture::ViewOf(grid_))) {
-    const RECT picture = PictureRect();
-    InvalidateRect(window_, &picture, FALSE);
-  }
+  if (picture_.Show(picture::ViewOf(grid_))) InvalidateRect(Image1_, nullptr, FALSE);
   Enable(bbOK_, grid_.OkEnabled(), *sgCvData_);
   Enable(bbUP_, grid_.UpEnabled(), *sgCvData_);
   Enable(bbDown_, grid_.DownEnabled(), *sgCvData_);
@@ -396,6 +420,12 @@ INT_PTR THDOpt::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_PRINTCLIENT:
       PaintPicture(reinterpret_cast<HDC>(wparam));
       return TRUE;
+    case WM_DRAWITEM: {
+      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+      if (item.hwndItem != Image1_) return FALSE;
+      picture_.Draw(item.hDC, item.rcItem, dpi_);
+      return TRUE;
+    }
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
       PictureMouse(message, lparam);
@@ -419,7 +449,7 @@ INT_PTR THDOpt::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SETTINGCHANGE:
       // High contrast switched on or off, or other colours: the glyphs and the picture follow.
       ShowGlyphs();
-      InvalidateRect(window_, nullptr, TRUE);
+      RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
       return FALSE;
     default:
       return FALSE;

@@ -78,6 +78,8 @@ class THDOpt {
   HWND bbDown_ = nullptr;
   std::unique_ptr<ListGrid> sgCvData_;
   CurvePicture picture_;
+  HWND Image1_ = nullptr;  // the picture's window: what screen readers find of it
+  bool com_ = false;       // COM, for the picture's description
   HWND tip_ = nullptr;  // the picture's tip: a field's caption and label
   int tip_group_ = -1;
   std::wstring tip_text_;

@@ -382,6 +382,13 @@ TEST_F(DialogTest, ScreenReadersFindNamesTheCurrentItemAndChanges) {
     EXPECT_STREQ(text, name);
   }
 
+  // The picture: a window of its own where it is drawn, named, letting the mouse through.
+  const HWND picture = GetDlgItem(Dialog(), IDC_IMAGE1);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(WindowText(picture), L"Curve diagram");
+  EXPECT_TRUE(SameRect(RectIn(picture, Dialog()), dialog_->PictureRect()));
+  EXPECT_EQ(SendMessageW(picture, WM_NCHITTEST, 0, MAKELPARAM(10, 10)), HTTRANSPARENT);
+
   const auto expect_item = [this](int row) {
     for (int r = 1; r < Rows(); ++r)
       EXPECT_EQ(ListView_GetItemState(List(), r - 1, LVIS_SELECTED | LVIS_FOCUSED),
