@@ -65,6 +65,7 @@ constexpr Point kScrollBar = {6 + 458 - 2 - 7, 478 + 6 + 97 - 2 - 8};
 struct Step {
   enum Kind {
     Press,           // left press and release at `at`
+    WheelDown,       // one notch of the mouse wheel down, at `at`
     DragBorder,      // drag the title row's border right of column col by dx pixels
     Key,             // xdotool key names, as "space" or "ctrl+v"
     Type,            // typed text (ASCII)
@@ -86,6 +87,7 @@ Step Make(Step::Kind kind, Point at = {}, std::string text = {}, int col = 0, in
 }
 Step PressCell(int row, int col) { return Make(Step::Press, CellCentre(row, col)); }
 Step PressAt(Point at) { return Make(Step::Press, at); }
+Step WheelDown() { return Make(Step::WheelDown, CellCentre(2, 0)); }
 Step DragBorder(int col, int dx) { return Make(Step::DragBorder, {}, "", col, dx); }
 Step Key(std::string keys) { return Make(Step::Key, {}, std::move(keys)); }
 Step Type(std::string text) { return Make(Step::Type, {}, std::move(text)); }
@@ -165,6 +167,9 @@ const DialogCase kCases[] = {
     {"PressesOnTitleBorderAndEmptyGridSwitchNothing", kTwo,
      {PressCell(2, 2), PressCell(0, 2), PressCell(4, 0), DragBorder(0, 30), kOkPressed},
      kTwo},
+    // The label editor goes with its cell: typing while it is scrolled away edits nothing.
+    {"TypingWhileTheLabelIsScrolledAwayEditsNothing", Rows(8),
+     {PressCell(1, 1), Key("End"), WheelDown(), Type("zz"), kOkPressed}, Rows(8)},
     {"PressOnTheScrollBarSwitchesNothing", Rows(8), {PressCell(2, 2), PressAt(kScrollBar), kOkPressed}, Rows(8)},
 
     // Labels: the paste rule and the byte rule.
@@ -274,6 +279,12 @@ class Dialog : public ::testing::TestWithParam<DialogCase> {
       case Step::Press: {
         std::vector<std::string> args = At(step.at);
         args.insert(args.end(), {"click", "1"});
+        Xdo(args);
+        break;
+      }
+      case Step::WheelDown: {
+        std::vector<std::string> args = At(step.at);
+        args.insert(args.end(), {"click", "5"});
         Xdo(args);
         break;
       }

@@ -337,7 +337,31 @@ void CvGrid::keyboardSearch(const QString&) {
 
 void CvGrid::focusInEvent(QFocusEvent* event) {
   QTableView::focusInEvent(event);
-  if (editor_ && !keep_focus_here_) editor_->setFocus(event->reason());
+  if (editor_ && editor_->isVisible() && !keep_focus_here_) editor_->setFocus(event->reason());
+}
+
+void CvGrid::updateEditorGeometries() {
+  QTableView::updateEditorGeometries();
+  FollowEditorCell();
+}
+
+void CvGrid::scrollContentsBy(int dx, int dy) {
+  QTableView::scrollContentsBy(dx, dy);
+  FollowEditorCell();
+}
+
+void CvGrid::FollowEditorCell() {
+  if (!editor_) return;
+  // While its cell is scrolled out of view the label editor goes, and the focus back to the
+  // grid, so that nothing is typed into a cell that cannot be seen; it comes back with it.
+  const bool seen = visualRect(editor_index_).intersects(viewport()->rect());
+  if (!seen && editor_->isVisible()) {
+    if (editor_->hasFocus()) FocusGridItself();
+    editor_->hide();
+  } else if (seen && !editor_->isVisible()) {
+    editor_->show();
+    if (hasFocus()) editor_->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 bool CvGrid::focusNextPrevChild(bool next) {

@@ -72,6 +72,8 @@ class CvGrid : public QTableView {
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                        const QEvent* event) const override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void updateEditorGeometries() override;
+  void scrollContentsBy(int dx, int dy) override;
 
  private:
   friend class AskingSelectionModel;
@@ -80,6 +82,7 @@ class CvGrid : public QTableView {
   bool ShowsCurrentOfFields() const;
   void OpenEditor(const QModelIndex& index);
   void CloseEditor();
+  void FollowEditorCell();
   void FocusGridItself();
   void ApplyColumns();
 
