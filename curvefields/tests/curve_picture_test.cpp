@@ -12,7 +12,9 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <memory>
 
 #include "application.h"
@@ -21,6 +23,7 @@
 #include "hdopt.h"
 #include "picture_look.h"
 #include "settings.h"
+#include "window_placement.h"
 
 namespace {
 
@@ -353,6 +356,121 @@ class CurvePictureTest : public QObject {
     QCOMPARE(Name(Look(QStringLiteral("RAD"))), Name(Seen::CurrentFaded));  // it is Off
     PressPicture(OnSymbol(QStringLiteral("TANI")));  // no row has it
     ExpectCurrent(2, 0);
+  }
+
+  // A dialog shrunk to fit a small screen draws the whole picture smaller: a press on a
+  // symbol where it is now drawn picks its row, and the highlight moves there.
+  void shrunkPictureKeepsItsSymbols_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("row");
+    QTest::newRow("R") << QStringLiteral("RAD") << 1;
+    QTest::newRow("T") << QStringLiteral("TANI") << 3;
+  }
+  void shrunkPictureKeepsItsSymbols() {
+    QFETCH(QString, key);
+    QFETCH(int, row);
+    Open(Shipped());
+    dialog_->Fit(FitDialog({0, 0, 768, 416}, 0, 30, 1));  // 1920x1080 at 250 %
+    const qreal scale = Picture()->Scale();
+    QVERIFY(scale < 0.6);
+    PressCell(Grid()->RowCount() - 1, 0);
+    const QPoint on = (QPointF(OnSymbol(key)) * scale).toPoint();
+    const QImage before = Shot();
+    PressPicture(on);
+    ExpectCurrent(row, 0);
+    // The symbol pressed is drawn anew (in the selection colour), another one is not.
+    const QImage after = Shot();
+    const auto changed = [&](QPoint at) {
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if (before.pixel(at + QPoint(dx, dy)) != after.pixel(at + QPoint(dx, dy))) return true;
+      return false;
+    };
+    QVERIFY(changed(on));
+    const QString other = key == QStringLiteral("RAD") ? QStringLiteral("TANI") : QStringLiteral("RAD");
+    QVERIFY(!changed((QPointF(OnSymbol(other)) * scale).toPoint()));
+  }
+
+  // Under a high-contrast palette the picture takes its colours from it: the background,
+  // lines and symbols in the text colour, the current field in the highlight, fields
+  // switched off in the disabled text colour; the buttons' glyphs in the button-text colour.
+  void highContrastDrawsInThePalettesColours() {
+    QPalette black;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      black.setColor(group, QPalette::Window, Qt::black);
+      black.setColor(group, QPalette::Base, Qt::black);
+      black.setColor(group, QPalette::Button, Qt::black);
+      black.setColor(group, QPalette::Highlight, QColor(0x1a, 0xeb, 0xff));
+      black.setColor(group, QPalette::HighlightedText, Qt::black);
+      const QColor text = group == QPalette::Disabled ? QColor(0x3f, 0xf2, 0x3f) : QColor(Qt::white);
+      for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        black.setColor(group, role, text);
+    }
+    Open(Shipped());
+    const QImage designed = Shot();
+    dialog_->setPalette(black);
+    QVERIFY(Picture()->UsesSystemColours());
+    const QImage shot = Shot();
+    QVERIFY(shot != designed);
+
+    // Nothing of the artwork's own colours is left: its red curve and magenta symbols (red
+    // well above green) are gone, since every ink of this palette has as much green as red;
+    // the background is the palette's.
+    const auto reddish = [](const QImage& image) {
+      int count = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) count += qRed(image.pixel(x, y)) > qGreen(image.pixel(x, y)) + 40;
+      return count;
+    };
+    const auto blacks = [](const QImage& image) {
+      int count = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) count += (image.pixel(x, y) & 0xffffff) == 0;
+      return count;
+    };
+    QVERIFY(reddish(designed) > 500);
+    QCOMPARE(reddish(shot), 0);
+    QVERIFY(blacks(shot) > shot.width() * shot.height() / 2);
+
+    // Field by field: the current one in the highlight, an Off one in the disabled text
+    // colour, an On one in the text colour, over its solid ink.
+    const auto share = [&](const QString& key, const QColor& colour) {
+      const QImage& ink = Ink(key);
+      int solid = 0, matching = 0;
+      for (int y = 0; y < ink.height(); ++y)
+        for (int x = 0; x < ink.width(); ++x) {
+          if (qAlpha(ink.pixel(x, y)) < 250 || picture_look::Lightness(Rgb(road_.pixel(x, y))) < 750) continue;
+          ++solid;
+          if (picture_look::Distance(Rgb(shot.pixel(x, y)), Rgb(colour.rgb())) < 60) ++matching;
+        }
+      return solid == 0 ? 0.0 : double(matching) / solid;
+    };
+    const std::vector<ShippedField> fields = ShippedFields();
+    const auto on = std::find_if(fields.begin() + 1, fields.end(), [](const ShippedField& f) { return f.on; });
+    const auto off = std::find_if(fields.begin() + 1, fields.end(), [](const ShippedField& f) { return !f.on; });
+    QVERIFY(on != fields.end() && off != fields.end());
+    QVERIFY(share(fields.front().key, QColor(0x1a, 0xeb, 0xff)) > 0.8);
+    QVERIFY(share(on->key, Qt::white) > 0.8);
+    QVERIFY(share(off->key, QColor(0x3f, 0xf2, 0x3f)) > 0.8);
+
+    // The glyphs: white on the enabled OK, green (disabled) on Up, nothing of their own
+    // colours left.
+    const auto glyph_colours = [](QPushButton* button) {
+      const QImage image = button->icon().pixmap(16, button->isEnabled() ? QIcon::Normal : QIcon::Disabled).toImage();
+      std::set<QRgb> colours;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+          if (qAlpha(image.pixel(x, y)) == 255) colours.insert(image.pixel(x, y) & 0xffffff);
+      return colours;
+    };
+    QCOMPARE(glyph_colours(Button("bbOK")), (std::set<QRgb>{0xffffff}));
+    QVERIFY(!Button("bbUP")->isEnabled());
+    QCOMPARE(glyph_colours(Button("bbUP")), (std::set<QRgb>{0x3ff23f}));
+
+    // The designed look comes back with the ordinary palette.
+    dialog_->setPalette(QPalette());
+    QVERIFY(!Picture()->UsesSystemColours());
+    QCOMPARE(Shot(), designed);
   }
 
   void hoverShowsCaptionAndLabel() {

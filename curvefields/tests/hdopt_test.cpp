@@ -14,6 +14,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <utility>
@@ -26,6 +27,7 @@
 #include "hdopt.h"
 #include "screen_placement.h"
 #include "settings.h"
+#include "window_placement.h"
 
 namespace {
 
@@ -880,6 +882,78 @@ class HDOptTest : public QObject {
     QVERIFY(dialog_->isVisible());
     ExpectCurrent(3, 1);
     QCOMPARE(ReadAll(FilePath()), kSix);
+  }
+
+  // What a screen reader finds: every button named (the same words as its tip), the picture
+  // named and described, each cell read with its whole row.
+  void controlsAreNamed() {
+    Open(kSix);
+    const std::pair<const char*, QString> names[] = {{"bbOK", QStringLiteral("OK")},
+                                                     {"bbCancel", QStringLiteral("Cancel")},
+                                                     {"bbUP", QStringLiteral("Move up")},
+                                                     {"bbDown", QStringLiteral("Move down")}};
+    for (const auto& [part, name] : names) {
+      QCOMPARE(Part(part)->accessibleName(), name);
+      QCOMPARE(Part(part)->toolTip(), name);
+      QVERIFY(Part(part)->text().isEmpty());  // still icon-only on screen
+    }
+    auto* picture = Part<CurvePicture>("Image1");
+    QCOMPARE(picture->accessibleName(), QStringLiteral("Curve diagram"));
+    QVERIFY(picture->accessibleDescription().contains(QStringLiteral("selection colour")));
+
+    const auto row_text = [this](int row, int col) {
+      return Grid()->model()->index(row - 1, col).data(Qt::AccessibleDescriptionRole).toString();
+    };
+    QCOMPARE(row_text(1, 0), QStringLiteral("Radius, R, On"));
+    QCOMPARE(row_text(2, 2), QStringLiteral("Length, L, Off"));
+
+    // A switch reads at once in the row's text (the AT-SPI test hears it told).
+    Press(2, 2);
+    Key(Qt::Key_Space);
+    QCOMPARE(row_text(2, 0), QStringLiteral("Length, L, On"));
+  }
+
+  // On a screen too small for the design, or at a large scale, the picture shrinks until the
+  // whole window fits; the grid keeps its title row and four field rows, the buttons their
+  // sizes.
+  void shrinksToFitTheScreen_data() {
+    QTest::addColumn<QRect>("available");
+    QTest::newRow("1280x1024 at 200 %") << QRect(0, 0, 640, 492);
+    QTest::newRow("1920x1080 at 250 %") << QRect(0, 0, 768, 416);
+    QTest::newRow("1280x1024 at 250 %") << QRect(0, 0, 512, 393);
+  }
+  void shrinksToFitTheScreen() {
+    QFETCH(QRect, available);
+    Open(kSix);
+    const QSize frame(8, 30);
+    const DialogFit fit = FitDialog({available.x(), available.y(), available.width(), available.height()},
+                                    frame.width(), frame.height(), 1);
+    QVERIFY(fit.shorter > 0);
+    dialog_->Fit(fit);
+    QCoreApplication::processEvents();
+    QVERIFY(dialog_->width() + frame.width() <= available.width());
+    QVERIFY(dialog_->height() + frame.height() <= available.height());
+    const QRect client = dialog_->rect();
+    for (const char* name : {"bbOK", "bbCancel"}) {
+      QCOMPARE(Part(name)->size(), QSize(90, 25));
+      QVERIFY(client.contains(Part(name)->geometry()));
+    }
+    auto* panel = Part<QFrame>("CurveDataGroup");
+    QVERIFY(client.contains(panel->geometry().adjusted(0, 0, -1, 0)));
+    for (const char* name : {"bbUP", "bbDown"}) {
+      QCOMPARE(Part(name)->size(), QSize(33, 25));
+      QVERIFY(panel->rect().contains(Part(name)->geometry()));
+    }
+    QCOMPARE(Grid()->height(), 97);
+    QVERIFY(Part("bbUP")->geometry().left() > Grid()->geometry().right());
+    QCOMPARE(Grid()->columnWidth(1), 192 - fit.narrower);
+    // The title row and four field rows in view, no scroll bar across.
+    QCOMPARE(Grid()->rowViewportPosition(3) + Grid()->rowHeight(3) <= Grid()->viewport()->height(), true);
+    QVERIFY(!Grid()->horizontalScrollBar()->isVisible());
+    auto* picture = Part<CurvePicture>("Image1");
+    QCOMPARE(picture->geometry(), QRect(fit.picture.x, fit.picture.y, fit.picture.width, fit.picture.height));
+    QVERIFY(picture->geometry().bottom() < panel->geometry().top());
+
   }
 
   // A window larger than the screen's available area keeps its title bar on that area.

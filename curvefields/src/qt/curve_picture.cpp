@@ -14,6 +14,8 @@
 #include <functional>
 #include <utility>
 
+#include "system_colours.h"
+
 namespace {
 
 // The ids of the groups directly under the drawing's root, in drawing order.
@@ -84,15 +86,6 @@ QRect InkRect(const QImage& image, int margin) {
   return QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-margin, -margin, margin, margin) & image.rect();
 }
 
-// The symbol's ink in one colour, its own alpha kept.
-QImage Tinted(const QImage& image, const QColor& colour) {
-  QImage tinted = image;
-  QPainter painter(&tinted);
-  painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-  painter.fillRect(tinted.rect(), colour);
-  return tinted;
-}
-
 // The ink widened by kGlow pixels on every side: a soft halo that finds the eye.
 QImage Glow(const QImage& tinted) {
   QImage glow(tinted.size(), QImage::Format_ARGB32_Premultiplied);
@@ -152,6 +145,7 @@ void CurvePicture::RenderLayers(qreal ratio) {
   // The road and the construction lines: all that is not a field.
   road_ = Render(WithGroups(svg_, [](QStringView id) { return !IsField(id); }), size_, ratio);
   road_.setDevicePixelRatio(ratio);
+  road_ink_ = InkOf(road_);
 
   const int margin = qCeil((picture::kGlow + 1) * ratio);
   for (const std::string& id : map_.Groups()) {
@@ -161,34 +155,53 @@ void CurvePicture::RenderLayers(qreal ratio) {
     Layer layer;
     layer.image = whole.copy(ink);
     layer.image.setDevicePixelRatio(ratio);
+    layer.ink = InkOf(layer.image);
     layer.place = QRectF(ink.x() / ratio, ink.y() / ratio, ink.width() / ratio, ink.height() / ratio);
     layers_.push_back(std::move(layer));
   }
 }
 
+qreal CurvePicture::Scale() const {
+  if (size_.isEmpty()) return 1;
+  return std::min(qreal(width()) / size_.width(), qreal(height()) / size_.height());
+}
+
 void CurvePicture::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), Qt::white);
+  // High contrast: the palette's own colours, as the grid and the buttons have them.
+  const bool high_contrast = UsesSystemColours();
+  const QPalette& colours = palette();
+  painter.fillRect(rect(), high_contrast ? colours.color(QPalette::Base) : QColor(Qt::white));
   if (svg_.isEmpty()) return;
-  if (ratio_ != devicePixelRatioF()) RenderLayers(devicePixelRatioF());
-  painter.drawImage(QPointF(0, 0), road_);
-  const QColor highlight = palette().color(QPalette::Highlight);
+  const qreal scale = Scale();
+  if (ratio_ != devicePixelRatioF() * scale) RenderLayers(devicePixelRatioF() * scale);
+  // A dialog shrunk to fit its screen shows the whole drawing smaller, drawn for that size.
+  painter.scale(scale, scale);
+  const QColor text = colours.color(QPalette::Active, QPalette::Text);
+  QColor off = colours.color(QPalette::Disabled, QPalette::Text);
+  if (off == text || off == colours.color(QPalette::Base)) off = QColor();  // no colour of its own
+  painter.drawImage(QPointF(0, 0), high_contrast ? Tinted(road_ink_, text) : road_);
+  const QColor highlight = colours.color(QPalette::Highlight);
   for (int group = 0; group < static_cast<int>(layers_.size()); ++group) {
     const Layer& layer = layers_[static_cast<std::size_t>(group)];
     switch (map_.LookOf(group)) {
       case picture::Look::Plain:
-        painter.drawImage(layer.place.topLeft(), layer.image);
+        painter.drawImage(layer.place.topLeft(), high_contrast ? Tinted(layer.ink, text) : layer.image);
         break;
       case picture::Look::Faded:
+        if (high_contrast && off.isValid()) {
+          painter.drawImage(layer.place.topLeft(), Tinted(layer.ink, off));
+          break;
+        }
         painter.setOpacity(picture::kFadedOpacity);
-        painter.drawImage(layer.place.topLeft(), layer.image);
+        painter.drawImage(layer.place.topLeft(), high_contrast ? Tinted(layer.ink, text) : layer.image);
         painter.setOpacity(1);
         break;
       case picture::Look::Current:
       case picture::Look::CurrentFaded: {
         // A field switched off stays faded while current, so that the switch shows at once.
         const qreal opacity = map_.LookOf(group) == picture::Look::CurrentFaded ? picture::kFadedOpacity : 1.0;
-        const QImage tinted = Tinted(layer.image, highlight);
+        const QImage tinted = Tinted(high_contrast ? layer.ink : layer.image, highlight);
         painter.setOpacity(picture::kGlowOpacity * opacity);
         painter.drawImage(layer.place.topLeft(), Glow(tinted));
         painter.setOpacity(opacity);
@@ -200,8 +213,11 @@ void CurvePicture::paintEvent(QPaintEvent*) {
   }
 }
 
-int CurvePicture::GroupAt(QPointF pos) const {
-  constexpr qreal kReach = picture::kReach;
+bool CurvePicture::UsesSystemColours() const { return UsesHighContrast(palette()); }
+
+int CurvePicture::GroupAt(QPointF widget_pos) const {
+  const QPointF pos = widget_pos / Scale();
+  const qreal kReach = picture::kReach / Scale();
   int best = -1;
   double best_distance = kReach + 0.5;
   for (int group = 0; group < static_cast<int>(layers_.size()); ++group) {
@@ -242,8 +258,9 @@ bool CurvePicture::event(QEvent* event) {
     event->ignore();
   } else {
     // Plain text: a label may hold '<' and '&'.
+    const QRectF& place = layers_[static_cast<std::size_t>(group)].place;
     QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(tip, Qt::WhiteSpaceNoWrap), this,
-                       layers_[static_cast<std::size_t>(group)].place.toAlignedRect());
+                       QRectF(place.topLeft() * Scale(), place.size() * Scale()).toAlignedRect());
   }
   return true;
 }

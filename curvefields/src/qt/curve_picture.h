@@ -35,9 +35,15 @@ class CurvePicture : public QWidget {
   QSize sizeHint() const override { return size_; }
 
   const picture::PictureMap& Map() const { return map_; }
-  // The field group whose ink lies under pos or within a few pixels of it (the nearest;
-  // the one drawn last on a tie); -1 when there is none.
+  // The field group whose ink lies under pos (in the widget's pixels) or within a few
+  // pixels of it (the nearest; the one drawn last on a tie); -1 when there is none.
   int GroupAt(QPointF pos) const;
+
+  // The drawing's size in the widget: 1 at its own size, less where the dialog shrank.
+  qreal Scale() const;
+  // True when the palette asks for high contrast (IsHighContrastPalette): the picture is
+  // then drawn in its colours.
+  bool UsesSystemColours() const;
 
  signals:
   // A left press on the symbol of the field in row (title row 0).
@@ -51,7 +57,8 @@ class CurvePicture : public QWidget {
  private:
   struct Layer {
     QImage image;  // the group alone, cut to its ink and a margin for the highlight's glow
-    QRectF place;  // where it goes, in the widget's pixels
+    QImage ink;    // the same, its ink alone in black (high contrast)
+    QRectF place;  // where it goes, in the drawing's pixels
   };
 
   void RenderLayers(qreal ratio);
@@ -61,6 +68,7 @@ class CurvePicture : public QWidget {
   QSize size_;
   qreal ratio_ = 0;  // device pixel ratio the layers were rendered for
   QImage road_;
+  QImage road_ink_;
   std::vector<Layer> layers_;  // one per PictureMap group, same order
   picture::PictureMap map_;
   Source source_;

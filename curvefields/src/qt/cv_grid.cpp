@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QAccessible>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -153,7 +154,35 @@ void CvGrid::SetFields(FieldGrid& fields) {
 }
 
 void CvGrid::ApplyColumns() {
-  for (int c = 0; c < model_->columnCount() && c < kColumns; ++c) setColumnWidth(c, kColumnWidths[c]);
+  for (int c = 0; c < model_->columnCount() && c < kColumns; ++c)
+    setColumnWidth(c, kColumnWidths[c] - (c == 1 ? label_narrower_ : 0));
+}
+
+void CvGrid::SetLabelNarrower(int pixels) {
+  label_narrower_ = pixels;
+  if (model_) ApplyColumns();
+}
+
+void CvGrid::AnnounceChanges() {
+  std::vector<QString> texts;
+  const int rows = model_->rowCount(), columns = model_->columnCount();
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) texts.push_back(model_->index(r, c).data().toString());
+  // A new shape (a load) is no change to tell: the table starts again.
+  if (QAccessible::isActive() && texts.size() == announced_.size()) {
+    for (std::size_t at = 0; at < texts.size(); ++at) {
+      if (texts[at] == announced_[at]) continue;
+      QAccessibleInterface* table = QAccessible::queryAccessibleInterface(this);
+      QAccessibleTableInterface* cells = table ? table->tableInterface() : nullptr;
+      QAccessibleInterface* cell = cells ? cells->cellAt(static_cast<int>(at) / columns, static_cast<int>(at) % columns) : nullptr;
+      if (!cell) continue;
+      QAccessibleEvent named(cell, QAccessible::NameChanged);
+      QAccessible::updateAccessibility(&named);
+      QAccessibleEvent described(cell, QAccessible::DescriptionChanged);
+      QAccessible::updateAccessibility(&described);
+    }
+  }
+  announced_ = std::move(texts);
 }
 
 void CvGrid::ShowFields() {
@@ -168,6 +197,7 @@ void CvGrid::ShowFields() {
     asking_ = true;
   }
   horizontalHeader()->setVisible(model_->columnCount() > 0);
+  AnnounceChanges();
   ShowEditing();
 }
 

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QTableView>
 
+#include <vector>
+
 #include "field_grid.h"
 
 class FieldModel;
@@ -41,6 +43,9 @@ class CvGrid : public QTableView {
   // The cell at (x, y) in the grid's coordinates: row 0 on the title row, {-1, -1} where
   // no cell is (the empty grid, a scroll bar, the frame).
   FieldGrid::Cell CellAt(int x, int y) const;
+
+  // The label column gives up this many pixels of its width (a dialog shrunk to fit).
+  void SetLabelNarrower(int pixels);
 
   // The label editor while it is open, else null.
   QWidget* Editor() const { return editor_; }
@@ -81,7 +86,13 @@ class CvGrid : public QTableView {
   void FocusGridItself();
   void ApplyColumns();
 
+  // Tells screen readers of cells whose text changed since last shown: a switched state, a
+  // moved row.
+  void AnnounceChanges();
+
   FieldGrid* fields_ = nullptr;
+  int label_narrower_ = 0;
+  std::vector<QString> announced_;  // the cells' texts as screen readers last heard them
   FieldModel* model_ = nullptr;
   bool asking_ = true;  // off while the view only follows the FieldGrid's own current cell
   bool keep_focus_here_ = false;

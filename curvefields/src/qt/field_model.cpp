@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "accessible_text.h"
+
 FieldModel::FieldModel(FieldGrid& fields, QObject* parent)
     : QAbstractTableModel(parent), fields_(fields) {}
 
@@ -27,6 +29,9 @@ int FieldModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant FieldModel::data(const QModelIndex& index, int role) const {
+  // A screen reader hears the whole row with each of its cells: "Radius, R, On".
+  if (index.isValid() && role == Qt::AccessibleDescriptionRole)
+    return QString::fromStdString(accessible::RowText(fields_, index.row() + 1));
   if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
   return QString::fromStdString(fields_.Text(index.row() + 1, index.column()));
 }

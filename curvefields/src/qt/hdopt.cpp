@@ -1,13 +1,37 @@
 #include "hdopt.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFont>
 #include <QIcon>
+#include <QPainter>
 #include <QPushButton>
+#include <QSvgRenderer>
 
 #include <utility>
 
+#include "accessible_text.h"
 #include "application.h"
+#include "system_colours.h"
+
+namespace {
+
+QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// A glyph in one colour at ratio times its 16 pixels: its ink painted in colour.
+QPixmap GlyphIn(const QString& file, const QColor& colour, int ratio) {
+  QImage image(16 * ratio, 16 * ratio, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    QSvgRenderer(file).render(&painter);
+  }
+  QPixmap pixmap = QPixmap::fromImage(Tinted(InkOf(image), colour));
+  pixmap.setDevicePixelRatio(ratio);
+  return pixmap;
+}
+
+}  // namespace
 
 // Shows the FieldGrid's state when a handler ends, also when it ends in an error: the
 // error box then comes up over what the FieldGrid holds.
@@ -25,6 +49,7 @@ class THDOpt::ShowOnExit {
 THDOpt::THDOpt(std::string settings_path, QWidget* parent)
     : QWidget(parent), settings_path_(std::move(settings_path)) {
   ui_.setupUi(this);
+  for (QWidget* control : findChildren<QWidget*>()) design_.insert(control, control->geometry());
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
@@ -43,10 +68,18 @@ THDOpt::THDOpt(std::string settings_path, QWidget* parent)
 
   ui_.Image1->load(QStringLiteral(":/curve.svg"));
   ui_.Image1->SetSource([this] { return picture::ViewOf(fields_); });
-  ui_.bbOK->setIcon(QIcon(QStringLiteral(":/ok.svg")));
-  ui_.bbCancel->setIcon(QIcon(QStringLiteral(":/cancel.svg")));
-  ui_.bbUP->setIcon(QIcon(QStringLiteral(":/up.svg")));
-  ui_.bbDown->setIcon(QIcon(QStringLiteral(":/down.svg")));
+  ShowGlyphs();
+  // Icon-only buttons: their names for screen readers, and the same words as their tips.
+  const std::pair<QPushButton*, std::string_view> names[] = {{ui_.bbOK, accessible::kOkName},
+                                                             {ui_.bbCancel, accessible::kCancelName},
+                                                             {ui_.bbUP, accessible::kUpName},
+                                                             {ui_.bbDown, accessible::kDownName}};
+  for (const auto& [button, name] : names) {
+    button->setAccessibleName(Text(name));
+    button->setToolTip(Text(name));
+  }
+  ui_.Image1->setAccessibleName(Text(accessible::kPictureName));
+  ui_.Image1->setAccessibleDescription(Text(accessible::kPictureDescription));
 
   ui_.sgCvData->SetFields(fields_);
 
@@ -77,6 +110,49 @@ THDOpt::~THDOpt() {
   // The widgets show fields_ to the last: they go first, while it still exists (QWidget's
   // own destructor would delete them only after the members).
   qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+void THDOpt::Fit(const DialogFit& fit) {
+  setFixedSize(kDesignWidth - fit.narrower, kDesignHeight - fit.shorter);
+  ui_.Image1->setGeometry(fit.picture.x, fit.picture.y, fit.picture.width, fit.picture.height);
+  const std::pair<QWidget*, Follows> controls[] = {
+      {ui_.bbOK, Follows::BottomRight}, {ui_.bbCancel, Follows::BottomRight},
+      {ui_.CurveDataGroup, Follows::BottomWidth}, {ui_.sgCvData, Follows::Width},
+      {ui_.bbUP, Follows::Right}, {ui_.bbDown, Follows::Right}};
+  // The columns first: a grid narrowed before them would count on a scroll bar across.
+  ui_.sgCvData->SetLabelNarrower(fit.narrower);
+  for (const auto& [control, follows] : controls) {
+    const QRect d = design_.value(control);
+    const ScreenRect r = Fitted({d.x(), d.y(), d.width(), d.height()}, follows, fit);
+    control->setGeometry(r.x, r.y, r.width, r.height);
+  }
+}
+
+void THDOpt::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange) ShowGlyphs();
+  QWidget::changeEvent(event);
+}
+
+void THDOpt::ShowGlyphs() {
+  const std::pair<QPushButton*, QString> glyphs[] = {{ui_.bbOK, QStringLiteral(":/ok.svg")},
+                                                     {ui_.bbCancel, QStringLiteral(":/cancel.svg")},
+                                                     {ui_.bbUP, QStringLiteral(":/up.svg")},
+                                                     {ui_.bbDown, QStringLiteral(":/down.svg")}};
+  const bool high_contrast = UsesHighContrast(palette());
+  for (const auto& [button, file] : glyphs) {
+    if (!high_contrast) {
+      button->setIcon(QIcon(file));
+      continue;
+    }
+    // High contrast: the glyphs in the button-text colour, greyed in the disabled one.
+    QIcon icon;
+    for (const int ratio : {1, 2}) {
+      icon.addPixmap(GlyphIn(file, palette().color(QPalette::Active, QPalette::ButtonText), ratio), QIcon::Normal);
+      icon.addPixmap(GlyphIn(file, palette().color(QPalette::Disabled, QPalette::ButtonText), ratio),
+                     QIcon::Disabled);
+    }
+    button->setIcon(icon);
+  }
 }
 
 void THDOpt::FormCreate() {

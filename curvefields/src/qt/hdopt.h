@@ -3,12 +3,15 @@
 // and Up and Down for moving field rows. The grid's state and rules are a FieldGrid; the
 // dialog shows it in its widgets and hands it what the user does.
 
+#include <QHash>
+#include <QRect>
 #include <QWidget>
 
 #include <string>
 
 #include "field_grid.h"
 #include "ui_hdopt.h"
+#include "window_placement.h"
 
 class THDOpt : public QWidget {
   Q_OBJECT
@@ -25,6 +28,12 @@ class THDOpt : public QWidget {
   // Moves grid row source to row target and back (FieldGrid::ExchangeRow), then makes row
   // target current in the view as a user's move would. Rows count from the title row, 0.
   void ExchangeRow(int source, int target);
+
+  // Lays the dialog out shrunk as fit says (FitDialog), the picture scaled to its place.
+  void Fit(const DialogFit& fit);
+
+ protected:
+  void changeEvent(QEvent* event) override;
 
  private slots:
   void FormCreate();
@@ -45,8 +54,10 @@ class THDOpt : public QWidget {
   // Shows the FieldGrid's state: cells and editor in the grid, which buttons are enabled.
   void ShowFields();
   void ShowButtons();
+  void ShowGlyphs();
 
   Ui::THDOpt ui_;
+  QHash<QWidget*, QRect> design_;  // every control's place in the form, at its designed size
   FieldGrid fields_;
   const std::string settings_path_;
 };

@@ -11,6 +11,7 @@
 #include "platform/os.h"
 #include "screen_placement.h"
 #include "settings.h"
+#include "window_placement.h"
 
 namespace {
 
@@ -26,8 +27,14 @@ std::string SettingsFile() {
 int main(int argc, char** argv) {
   Application app(argc, argv);
   THDOpt dialog(SettingsFile());
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    PlaceOnScreen(dialog, screen->availableGeometry());
+  if (const QScreen* screen = DialogScreen()) {
+    // On a small screen or at a large scale the dialog shrinks its picture to fit.
+    const QRect available = screen->availableGeometry();
+    const QSize frame = FrameExtra(dialog);
+    dialog.Fit(FitDialog({available.x(), available.y(), available.width(), available.height()}, frame.width(),
+                         frame.height(), 1));
+    PlaceOnScreen(dialog, available);
+  }
   dialog.show();
   app.exec();
   return 0;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <gdiplus.h>
 
+#include "high_contrast.h"
+
 std::unique_ptr<Gdiplus::Bitmap> PngResource(HINSTANCE instance, int id) {
   HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
   if (!found) return nullptr;
@@ -20,6 +22,45 @@ std::unique_ptr<Gdiplus::Bitmap> PngResource(HINSTANCE instance, int id) {
   stream->Release();
   if (bitmap && bitmap->GetLastStatus() != Gdiplus::Ok) bitmap.reset();
   return bitmap;
+}
+
+std::unique_ptr<Gdiplus::Bitmap> InkOf(Gdiplus::Bitmap& image) {
+  const INT width = static_cast<INT>(image.GetWidth()), height = static_cast<INT>(image.GetHeight());
+  auto ink = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppARGB);
+  Gdiplus::Rect all(0, 0, width, height);
+  Gdiplus::BitmapData from{}, to{};
+  if (image.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &from) != Gdiplus::Ok) return nullptr;
+  if (ink->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &to) != Gdiplus::Ok) {
+    image.UnlockBits(&from);
+    return nullptr;
+  }
+  for (INT y = 0; y < height; ++y) {
+    const auto* in = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(from.Scan0) + y * from.Stride);
+    auto* out = reinterpret_cast<DWORD*>(static_cast<BYTE*>(to.Scan0) + y * to.Stride);
+    for (INT x = 0; x < width; ++x) {
+      const DWORD p = in[x];
+      const Rgb colour{static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p)};
+      out[x] = static_cast<DWORD>(InkAlpha(colour, static_cast<int>(p >> 24))) << 24;
+    }
+  }
+  ink->UnlockBits(&to);
+  image.UnlockBits(&from);
+  return ink;
+}
+
+bool HighContrastOn() {
+  HIGHCONTRASTW high_contrast{};
+  high_contrast.cbSize = sizeof high_contrast;
+  if (SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof high_contrast, &high_contrast, 0) &&
+      (high_contrast.dwFlags & HCF_HIGHCONTRASTON) != 0)
+    return true;
+  // A scheme of high-contrast colours chosen without the flag (wine has none) counts too:
+  // the dialog's face, its text and the highlight, as the Qt dialog judges its palette.
+  const auto rgb = [](int element) {
+    const COLORREF c = GetSysColor(element);
+    return Rgb{GetRValue(c), GetGValue(c), GetBValue(c)};
+  };
+  return IsHighContrastPalette(rgb(COLOR_BTNFACE), rgb(COLOR_WINDOWTEXT), rgb(COLOR_HIGHLIGHT));
 }
 
 GdiplusSession::GdiplusSession() {
@@ -70,6 +111,32 @@ HICON Artwork::Icon(int size, UINT dpi, bool greyed) const {
     } else {
       graphics.DrawImage(image, Gdiplus::Rect(0, 0, size, size));
     }
+  }
+  HICON icon = nullptr;
+  scaled.GetHICON(&icon);
+  return icon;
+}
+
+HICON Artwork::InkIcon(int size, UINT dpi, COLORREF colour) const {
+  Gdiplus::Bitmap* image = For(dpi);
+  if (!image) return nullptr;
+  const std::unique_ptr<Gdiplus::Bitmap> ink = InkOf(*image);
+  if (!ink) return nullptr;
+  Gdiplus::Bitmap scaled(size, size, PixelFormat32bppARGB);
+  {
+    Gdiplus::Graphics graphics(&scaled);
+    graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    // Black ink to colour, its alpha kept.
+    Gdiplus::ColorMatrix tint = {{{1, 0, 0, 0, 0},
+                                  {0, 1, 0, 0, 0},
+                                  {0, 0, 1, 0, 0},
+                                  {0, 0, 0, 1, 0},
+                                  {GetRValue(colour) / 255.0f, GetGValue(colour) / 255.0f, GetBValue(colour) / 255.0f, 0, 1}}};
+    Gdiplus::ImageAttributes attributes;
+    attributes.SetColorMatrix(&tint);
+    graphics.DrawImage(ink.get(), Gdiplus::Rect(0, 0, size, size), 0, 0, static_cast<INT>(ink->GetWidth()),
+                       static_cast<INT>(ink->GetHeight()), Gdiplus::UnitPixel, &attributes);
   }
   HICON icon = nullptr;
   scaled.GetHICON(&icon);

@@ -25,6 +25,14 @@ class GdiplusSession {
 // A PNG stored as an RCDATA resource, decoded; nullptr when it is missing or unreadable.
 std::unique_ptr<Gdiplus::Bitmap> PngResource(HINSTANCE instance, int id);
 
+// The image's ink alone (InkAlpha), in black, for drawing it in one system colour under high
+// contrast; nullptr when the image cannot be read.
+std::unique_ptr<Gdiplus::Bitmap> InkOf(Gdiplus::Bitmap& image);
+
+// Whether the system asks for high contrast: its flag (SPI_GETHIGHCONTRAST), or system colours
+// that make a high-contrast palette (IsHighContrastPalette).
+bool HighContrastOn();
+
 // One piece of artwork at both scales.
 class Artwork {
  public:
@@ -43,6 +51,8 @@ class Artwork {
   // A new icon of size x size pixels, greyed and faded for a disabled button; the caller
   // destroys it.
   HICON Icon(int size, UINT dpi, bool greyed = false) const;
+  // The same icon's ink in one colour: the glyph under high contrast.
+  HICON InkIcon(int size, UINT dpi, COLORREF colour) const;
 
  private:
   std::unique_ptr<Gdiplus::Bitmap> one_x_;

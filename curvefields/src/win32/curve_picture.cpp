@@ -9,6 +9,7 @@
 #include "artwork.h"
 #include "picture_layers.h"
 #include "text.h"
+#include "window_placement.h"
 
 namespace {
 
@@ -76,15 +77,20 @@ CurvePicture::~CurvePicture() = default;
 void CurvePicture::Load(int scale) {
   scale_ = scale;
   base_.clear();
+  base_ink_.clear();
   layers_.clear();
   for (const PictureLayerResource& resource : kPictureLayers) {
     std::unique_ptr<Gdiplus::Bitmap> whole = PngResource(instance_, scale == 1 ? resource.png_1x : resource.png_2x);
     if (!IsField(Utf8(resource.id))) {
-      if (whole) base_.push_back(std::move(whole));
+      if (whole) {
+        base_ink_.push_back(InkOf(*whole));
+        base_.push_back(std::move(whole));
+      }
       continue;
     }
     Layer layer;
     if (whole) layer.image = CutToInk(*whole, (picture::kGlow + 1) * scale, layer.place);
+    if (layer.image) layer.ink = InkOf(*layer.image);
     layers_.push_back(std::move(layer));
   }
 }
@@ -99,7 +105,10 @@ bool CurvePicture::Show(picture::GridView grid) {
 }
 
 void CurvePicture::Draw(HDC dc, const RECT& rect, UINT dpi) {
-  const int scale = dpi <= 96 ? 1 : 2;
+  // The 2x layers wherever the picture is drawn wider than the 1x ones: the device pixels
+  // decide, the DPI and the dialog's fit together.
+  const int scale = rect.right - rect.left <= kPictureWidth ? 1 : 2;
+  (void)dpi;
   if (scale != scale_) Load(scale);
   Gdiplus::Graphics graphics(dc);
   graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
@@ -107,32 +116,45 @@ void CurvePicture::Draw(HDC dc, const RECT& rect, UINT dpi) {
   const Gdiplus::RectF whole(static_cast<Gdiplus::REAL>(rect.left), static_cast<Gdiplus::REAL>(rect.top),
                              static_cast<Gdiplus::REAL>(rect.right - rect.left),
                              static_cast<Gdiplus::REAL>(rect.bottom - rect.top));
-  Gdiplus::SolidBrush paper(Gdiplus::Color(255, 255, 255, 255));
+  // High contrast: the system's colours, as the grid and the buttons have them.
+  const bool system_colours = HighContrastOn();
+  const COLORREF background = system_colours ? GetSysColor(COLOR_WINDOW) : RGB(255, 255, 255);
+  const COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+  const COLORREF off = GetSysColor(COLOR_GRAYTEXT);
+  // A scheme whose disabled text is its window text or its background fades instead.
+  const bool off_has_colour = off != text && off != background;
+  Gdiplus::SolidBrush paper(Gdiplus::Color(255, GetRValue(background), GetGValue(background), GetBValue(background)));
   graphics.FillRectangle(&paper, whole);
   if (base_.empty()) return;
   // Layer pixels to device pixels: exactly 1 at 96 and 192 DPI.
   const Gdiplus::REAL k = whole.Width / static_cast<Gdiplus::REAL>(base_.front()->GetWidth());
-  for (const auto& base : base_) graphics.DrawImage(base.get(), whole);
+  for (std::size_t i = 0; i < base_.size(); ++i) {
+    if (system_colours && base_ink_[i]) DrawWith(graphics, *base_ink_[i], whole, Tint(text));
+    else graphics.DrawImage(base_[i].get(), whole);
+  }
 
   const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
   for (int group = 0; group < static_cast<int>(layers_.size()); ++group) {
     const Layer& layer = layers_[static_cast<std::size_t>(group)];
     if (!layer.image) continue;
+    Gdiplus::Bitmap& art = system_colours && layer.ink ? *layer.ink : *layer.image;
     const Gdiplus::RectF dest(whole.X + layer.place.left * k, whole.Y + layer.place.top * k,
                               (layer.place.right - layer.place.left) * k, (layer.place.bottom - layer.place.top) * k);
     switch (map_.LookOf(group)) {
       case picture::Look::Plain:
-        graphics.DrawImage(layer.image.get(), dest);
+        if (system_colours) DrawWith(graphics, art, dest, Tint(text));
+        else graphics.DrawImage(&art, dest);
         break;
       case picture::Look::Faded:
-        DrawWith(graphics, *layer.image, dest, Opacity(picture::kFadedOpacity));
+        if (system_colours && off_has_colour) DrawWith(graphics, art, dest, Tint(off));
+        else DrawWith(graphics, art, dest, system_colours ? Tint(text, picture::kFadedOpacity) : Opacity(picture::kFadedOpacity));
         break;
       case picture::Look::Current:
       case picture::Look::CurrentFaded: {
         // A field switched off stays faded while current, so that the switch shows at once.
         const float opacity = map_.LookOf(group) == picture::Look::CurrentFaded ? picture::kFadedOpacity : 1.0f;
         // The halo: the tinted ink spread by kGlow pixels, laid under it at low opacity.
-        Gdiplus::Bitmap glow(static_cast<INT>(layer.image->GetWidth()), static_cast<INT>(layer.image->GetHeight()),
+        Gdiplus::Bitmap glow(static_cast<INT>(art.GetWidth()), static_cast<INT>(art.GetHeight()),
                              PixelFormat32bppPARGB);
         {
           Gdiplus::Graphics spread(&glow);
@@ -143,12 +165,12 @@ void CurvePicture::Draw(HDC dc, const RECT& rect, UINT dpi) {
               const Gdiplus::RectF at(static_cast<Gdiplus::REAL>(dx), static_cast<Gdiplus::REAL>(dy),
                                       static_cast<Gdiplus::REAL>(glow.GetWidth()),
                                       static_cast<Gdiplus::REAL>(glow.GetHeight()));
-              DrawWith(spread, *layer.image, at, Tint(highlight));
+              DrawWith(spread, art, at, Tint(highlight));
             }
           }
         }
         DrawWith(graphics, glow, dest, Opacity(picture::kGlowOpacity * opacity));
-        DrawWith(graphics, *layer.image, dest, Tint(highlight, opacity));
+        DrawWith(graphics, art, dest, Tint(highlight, opacity));
         break;
       }
     }

@@ -28,7 +28,10 @@ class CurvePicture {
   // repainting.
   bool Show(picture::GridView grid);
 
-  // Draws the picture filling rect, its own size at dpi.
+  // Draws the picture filling rect, its own size at dpi or smaller where the dialog shrank.
+  // Under high contrast (HighContrastOn) in the system's colours: the window background,
+  // window-text lines and symbols, the highlight for the current field, the disabled-text
+  // colour for fields switched off.
   void Draw(HDC dc, const RECT& rect, UINT dpi);
 
   // The field group whose ink lies at point or within a few pixels of it (the nearest; the
@@ -38,6 +41,7 @@ class CurvePicture {
  private:
   struct Layer {
     std::unique_ptr<Gdiplus::Bitmap> image;  // cut to its ink and a margin for the glow
+    std::unique_ptr<Gdiplus::Bitmap> ink;    // the same, its ink alone in black (InkOf)
     RECT place{};                            // in the layer's own pixels
   };
 
@@ -46,6 +50,7 @@ class CurvePicture {
   HINSTANCE instance_;
   int scale_ = 0;  // 1 or 2: the layers' pixels per 96-DPI pixel
   std::vector<std::unique_ptr<Gdiplus::Bitmap>> base_;
+  std::vector<std::unique_ptr<Gdiplus::Bitmap>> base_ink_;
   std::vector<Layer> layers_;  // one per PictureMap group, same order
   picture::PictureMap map_;
   std::vector<picture::Look> looks_;

@@ -7,12 +7,14 @@
 #include <commctrl.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "artwork.h"
 #include "curve_picture.h"
 #include "field_grid.h"
 #include "list_grid.h"
+#include "window_placement.h"
 
 class THDOpt {
  public:
@@ -27,9 +29,19 @@ class THDOpt {
   HWND Window() const { return window_; }
   const FieldGrid& Grid() const { return grid_; }
 
-  // Shows the dialog centred on its monitor's work area (PlaceWindow), with the focus on
-  // the grid's current cell.
+  // Shows the dialog on the monitor of the window that was in front when it was built (the
+  // CAD host), else on the monitor under the cursor (PickScreen), centred on its work area
+  // (PlaceWindow) and shrunk to fit it (FitDialog), with the focus on the grid's current
+  // cell.
   void Show();
+
+  // Lays the dialog out for a monitor of this DPI and work area (device pixels): at its
+  // designed size scaled by the DPI where that fits, its picture shrunk where it does not.
+  // Show and a change of DPI call it; tests call it for monitors they lack.
+  void Layout(UINT dpi, const RECT& work_area);
+
+  // The picture's place in the client area, in device pixels.
+  RECT PictureRect() const;
 
   void FormCreate();
   void bbOKClick();
@@ -43,14 +55,13 @@ class THDOpt {
   INT_PTR Handle(UINT message, WPARAM wparam, LPARAM lparam);
   bool Command(int id);
   void Create(HWND window);
-  void Layout(UINT dpi);
+  void ShowGlyphs();
   void Refresh();
   void Apply(const ListGrid::Change& change);
   template <class Handler>
   void Guarded(Handler handler);
   void Paint();
   void PaintPicture(HDC dc);
-  RECT PictureRect() const;
   // The field group under a point of the client area, -1 when none.
   int GroupAt(LPARAM client_point) const;
   void PictureMouse(UINT message, LPARAM lparam);
@@ -67,6 +78,8 @@ class THDOpt {
   HWND bbDown_ = nullptr;
   std::unique_ptr<ListGrid> sgCvData_;
   CurvePicture picture_;
+  HWND Image1_ = nullptr;  // the picture's window: what screen readers find of it
+  bool com_ = false;       // COM, for the picture's description
   HWND tip_ = nullptr;  // the picture's tip: a field's caption and label
   int tip_group_ = -1;
   std::wstring tip_text_;
@@ -77,4 +90,7 @@ class THDOpt {
   HFONT font_ = nullptr;
   HIMAGELIST glyph_lists_[4] = {};
   UINT dpi_ = 96;
+  DialogFit fit_;
+  // The window in front when the dialog was built, and its place then: the host's.
+  std::optional<RECT> host_;
 };

@@ -95,9 +95,15 @@ ListGrid::~ListGrid() {
   if (row_sizer_) ImageList_Destroy(row_sizer_);
 }
 
-void ListGrid::Place(const RECT& rect, UINT dpi, HFONT font) {
+int ListGrid::DesignWidth(int col) const {
+  return layout::kColumnWidths[col] - (col == FieldGrid::kLabelColumn ? label_narrower_ : 0);
+}
+
+void ListGrid::Place(const RECT& rect, UINT dpi, HFONT font, int label_narrower) {
   const UINT old_dpi = dpi_;
+  const int old_narrower = label_narrower_;
   dpi_ = dpi;
+  label_narrower_ = label_narrower;
   SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   SendMessageW(editor_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   HDC dc = GetDC(editor_);
@@ -107,9 +113,13 @@ void ListGrid::Place(const RECT& rect, UINT dpi, HFONT font) {
   SelectObject(dc, old);
   ReleaseDC(editor_, dc);
   editor_height_ = metrics.tmHeight + 2;
-  // Widths the user dragged keep their share at the new scale.
-  for (int c = 0; c < columns_; ++c)
-    ListView_SetColumnWidth(list_, c, MulDiv(ListView_GetColumnWidth(list_, c), static_cast<int>(dpi), static_cast<int>(old_dpi)));
+  // Widths the user dragged keep their share at the new scale; the label column gives up
+  // what the dialog's fit asks, first.
+  for (int c = 0; c < columns_; ++c) {
+    int width = MulDiv(ListView_GetColumnWidth(list_, c), static_cast<int>(dpi), static_cast<int>(old_dpi));
+    if (c == FieldGrid::kLabelColumn) width = std::max(1, width - layout::Scale(label_narrower - old_narrower, dpi));
+    ListView_SetColumnWidth(list_, c, width);
+  }
   SetWindowPos(list_, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   sizer_height_ = 0;
@@ -130,8 +140,22 @@ void ListGrid::Show() {
     ScrollIntoView(now);
   }
   ShowEditor();
-  // The ListView's own selection and focus item are never used.
-  ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+  ShowCurrentItem();
+}
+
+void ListGrid::ShowCurrentItem() {
+  // The current row is the ListView's focused and selected item, which is what a screen
+  // reader reads; the grid draws its current cell itself and never these states.
+  constexpr UINT kStates = LVIS_SELECTED | LVIS_FOCUSED;
+  const int current = current_.row >= 1 ? current_.row - 1 : -1;
+  for (const UINT which : {LVNI_SELECTED, LVNI_FOCUSED}) {
+    for (int item = ListView_GetNextItem(list_, -1, which); item != -1;
+         item = ListView_GetNextItem(list_, item, which)) {
+      if (item != current) ListView_SetItemState(list_, item, 0, kStates);
+    }
+  }
+  if (current >= 0 && ListView_GetItemState(list_, current, kStates) != kStates)
+    ListView_SetItemState(list_, current, kStates, kStates);
 }
 
 bool ListGrid::HasFocus() const {
@@ -149,7 +173,7 @@ void ListGrid::ShowColumns() {
     LVCOLUMNW column{};
     column.mask = LVCF_WIDTH | LVCF_TEXT | LVCF_FMT;
     column.fmt = LVCFMT_LEFT;
-    column.cx = layout::Scale(layout::kColumnWidths[columns_], dpi_);
+    column.cx = layout::Scale(DesignWidth(columns_), dpi_);
     column.pszText = const_cast<wchar_t*>(L"");
     ListView_InsertColumn(list_, columns_, &column);
     ++columns_;
@@ -190,6 +214,11 @@ void ListGrid::ShowRows() {
         Header_SetItem(header_, col, &title);
       } else {
         ListView_SetItemText(list_, row - 1, col, shown.data());
+        // A switched state or a moved row, told as it happens; the first fill is not.
+        if (IsWindowVisible(list_)) {
+          NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, list_, OBJID_CLIENT, row);
+          if (col == FieldGrid::kStateColumn) NotifyWinEvent(EVENT_OBJECT_STATECHANGE, list_, OBJID_CLIENT, row);
+        }
       }
     }
   }
@@ -365,6 +394,13 @@ LRESULT ListGrid::Notify(const NMHDR& header) {
       const bool active = HasFocus();
       draw.clrText = GetSysColor(!current ? COLOR_WINDOWTEXT : active ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT);
       draw.clrTextBk = GetSysColor(!current ? COLOR_WINDOW : active ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
+      if (static_cast<int>(draw.nmcd.dwItemSpec) + 1 == current_.row) {
+        // The current row is the ListView's selected item (ShowCurrentItem), whose cells
+        // some ListViews leave unfilled beside their text: each is filled here.
+        RECT rect = CellRect(current_.row, draw.iSubItem);
+        SetDCBrushColor(draw.nmcd.hdc, draw.clrTextBk);
+        FillRect(draw.nmcd.hdc, &rect, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+      }
       return current ? CDRF_NEWFONT | CDRF_NOTIFYPOSTPAINT : CDRF_NEWFONT;
     }
     case CDDS_ITEMPOSTPAINT | CDDS_SUBITEM:

@@ -30,8 +30,10 @@ class ListGrid {
   HWND Window() const { return list_; }
   HWND Editor() const { return editor_; }
 
-  // Moves the grid to rect (in its parent, already scaled) for a monitor of this DPI.
-  void Place(const RECT& rect, UINT dpi, HFONT font);
+  // Moves the grid to rect (in its parent, already scaled) for a monitor of this DPI, its
+  // label column label_narrower pixels at 96 DPI narrower than designed (a dialog shrunk to
+  // fit its screen).
+  void Place(const RECT& rect, UINT dpi, HFONT font, int label_narrower = 0);
 
   // Shows the core's state: the rows, their texts, the current cell and the editor.
   void Show();
@@ -58,6 +60,8 @@ class ListGrid {
   void ShowColumns();
   void ShowRows();
   void ShowEditor();
+  void ShowCurrentItem();
+  int DesignWidth(int col) const;
   void PlaceEditor();
   // The ListView's client area below the header: where rows, and the editor, are seen.
   RECT RowsArea() const;
@@ -76,6 +80,7 @@ class ListGrid {
   Apply apply_;
 
   UINT dpi_ = 96;
+  int label_narrower_ = 0;
   int columns_ = 0;                          // columns the ListView holds
   std::vector<std::array<std::wstring, FieldGrid::kColumns>> shown_;  // texts it shows
   FieldGrid::Cell current_;                  // the cell drawn as current

@@ -25,3 +25,4 @@
 #define IDC_BBUP 1005
 #define IDC_BBDOWN 1006
 #define IDC_LABEL_EDITOR 1007
+#define IDC_IMAGE1 1008

@@ -8,10 +8,12 @@
 #include <gdiplus.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -233,13 +235,10 @@ TEST_F(DialogTest, LayoutFollowsTheDesignAtEveryScale) {
   EXPECT_EQ(GetParent(Up()), Panel());
   EXPECT_EQ(GetParent(Down()), Panel());
 
-  // At 96 DPI, then after a move to a monitor of twice the density.
+  // At 96 DPI, then on a monitor of twice the density large enough for the design.
   for (const UINT dpi : {96u, 192u}) {
     SCOPED_TRACE(dpi);
-    if (dpi != 96) {
-      RECT suggested = {0, 0, 2000, 2000};
-      SendMessageW(Dialog(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
-    }
+    if (dpi != 96) dialog_->Layout(dpi, RECT{0, 0, 3840, 2160});
     const auto scaled = [dpi](int pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
     const auto rect = [&](int left, int top, int width, int height) {
       return RECT{scaled(left), scaled(top), scaled(left + width), scaled(top + height)};
@@ -269,21 +268,23 @@ TEST_F(DialogTest, LayoutFollowsTheDesignAtEveryScale) {
     }
     EXPECT_EQ(RectIn(Header(), List()).bottom - RectIn(Header(), List()).top, scaled(18));
   }
-  // Larger than the screen at twice the density: the title bar stays on the work area.
-  dialog_->Show();
+  // Moved to a monitor of twice the density too small for the design (wine's desktop): it
+  // shrinks to fit that monitor's work area, placed again when shown.
+  RECT suggested = {0, 0, 2000, 2000};
+  SendMessageW(Dialog(), WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
   RECT frame{};
   GetWindowRect(Dialog(), &frame);
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  ASSERT_GT(frame.bottom - frame.top, work.bottom - work.top);
-  EXPECT_EQ(frame.top, work.top);
+  EXPECT_LE(frame.right - frame.left, work.right - work.left);
+  EXPECT_LE(frame.bottom - frame.top, work.bottom - work.top);
+  EXPECT_EQ(RectIn(Ok(), Dialog()).bottom - RectIn(Ok(), Dialog()).top, 50);
+  dialog_->Show();
 
   EXPECT_TRUE(ListView_GetExtendedListViewStyle(List()) & LVS_EX_GRIDLINES);
   EXPECT_FALSE(ListView_GetExtendedListViewStyle(List()) & (LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP));
-  for (HWND button : {Ok(), Cancel(), Up(), Down()}) {
-    EXPECT_EQ(WindowText(button), L"");
+  for (HWND button : {Ok(), Cancel(), Up(), Down()})
     EXPECT_EQ(GetWindowLongPtrW(button, GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);  // no default button
-  }
   // Tab order: OK, Cancel, grid (Up and Down are skipped while disabled).
   EXPECT_EQ(GetNextDlgTabItem(Dialog(), Ok(), FALSE), Cancel());
   EXPECT_EQ(GetNextDlgTabItem(Dialog(), Cancel(), FALSE), List());
@@ -295,6 +296,142 @@ TEST_F(DialogTest, LayoutFollowsTheDesignAtEveryScale) {
   ExpectButtons(false, false);
   EXPECT_TRUE(IsWindowEnabled(Ok()));
   EXPECT_TRUE(boxes.empty());
+}
+
+// At every scale from 100 % to 250 % on 1280x1024 and 1920x1080 (a task bar below), the
+// whole window fits the work area: the picture shrinks, the grid keeps its title row and
+// four field rows, the buttons keep their sizes.
+TEST_F(DialogTest, ShrinksToFitTheMonitorAtEveryScale) {
+  Open(kSix);
+  for (const RECT& work : {RECT{0, 0, 1280, 1024 - 40}, RECT{1280, 0, 1280 + 1920, 1080 - 40}}) {
+    for (int percent = 100; percent <= 250; percent += 25) {
+      const UINT dpi = static_cast<UINT>(96 * percent / 100);
+      SCOPED_TRACE(::testing::Message() << (work.right - work.left) << " at " << percent << " %");
+      dialog_->Layout(dpi, work);
+      // Sizes as the design's edges scale, each rounded: within a pixel of the size scaled.
+      const auto scaled = [dpi](int pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
+      const auto about = [&](LONG got, int pixels) { return std::abs(got - scaled(pixels)) <= 1; };
+      RECT frame{};
+      GetWindowRect(Dialog(), &frame);
+      EXPECT_LE(frame.right - frame.left, work.right - work.left);
+      EXPECT_LE(frame.bottom - frame.top, work.bottom - work.top);
+      RECT client{};
+      GetClientRect(Dialog(), &client);
+      for (HWND button : {Ok(), Cancel()}) {
+        const RECT place = RectIn(button, Dialog());
+        EXPECT_TRUE(about(place.right - place.left, 90));
+        EXPECT_TRUE(about(place.bottom - place.top, 25));
+        EXPECT_TRUE(place.right <= client.right && place.bottom <= client.bottom);
+      }
+      const RECT panel = RectIn(Panel(), Dialog());
+      EXPECT_TRUE(about(panel.bottom - panel.top, 114));
+      EXPECT_LE(panel.bottom, RectIn(Ok(), Dialog()).top);
+      for (HWND arrow : {Up(), Down()}) {
+        const RECT place = RectIn(arrow, Panel());
+        EXPECT_TRUE(about(place.right - place.left, 33));
+        EXPECT_GT(place.left, RectIn(List(), Panel()).right);
+        EXPECT_LE(place.right, panel.right - panel.left);
+      }
+      const RECT list = RectIn(List(), Panel());
+      EXPECT_TRUE(about(list.bottom - list.top, 97));
+      // Four field rows in view below the title row, and no scroll bar across.
+      EXPECT_GE(ListView_GetCountPerPage(List()), 4);
+      EXPECT_FALSE(GetWindowLongPtrW(List(), GWL_STYLE) & WS_HSCROLL);
+      const RECT picture = dialog_->PictureRect();
+      EXPECT_GE(picture.left, 0);
+      EXPECT_LE(picture.right, client.right + scaled(1) + 1);  // the design's picture is a pixel wider
+      EXPECT_LE(picture.bottom, panel.top);
+      // The picture keeps its shape.
+      EXPECT_NEAR(static_cast<double>(picture.right - picture.left) / (picture.bottom - picture.top), 517.0 / 472,
+                  0.02);
+      if (percent == 100) {
+        EXPECT_EQ(picture.bottom - picture.top, 472);
+      }
+    }
+  }
+}
+
+// What a screen reader finds: each icon button named by its text (BS_ICON: not drawn) and
+// tipped with it, the current row as the ListView's focused and selected item, and the
+// events that tell of a switched state and a moved row.
+std::vector<std::pair<DWORD, LONG>> heard;
+
+void CALLBACK Hear(HWINEVENTHOOK, DWORD event, HWND, LONG object, LONG child, DWORD, DWORD) {
+  if (object == OBJID_CLIENT) heard.emplace_back(event, child);
+}
+
+TEST_F(DialogTest, ScreenReadersFindNamesTheCurrentItemAndChanges) {
+  Open(kSix);
+  const std::pair<HWND, const wchar_t*> names[] = {
+      {Ok(), L"OK"}, {Cancel(), L"Cancel"}, {Up(), L"Move up"}, {Down(), L"Move down"}};
+  HWND tip = nullptr;
+  for (HWND w = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr); w;
+       w = FindWindowExW(nullptr, w, TOOLTIPS_CLASSW, nullptr))
+    if (GetWindow(w, GW_OWNER) == Dialog()) tip = w;
+  ASSERT_TRUE(tip);
+  for (const auto& [button, name] : names) {
+    EXPECT_EQ(WindowText(button), name);
+    EXPECT_TRUE(GetWindowLongPtrW(button, GWL_STYLE) & BS_ICON);
+    wchar_t text[80] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = GetParent(button);
+    tool.uId = reinterpret_cast<UINT_PTR>(button);
+    tool.lpszText = text;
+    SendMessageW(tip, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
+    EXPECT_STREQ(text, name);
+  }
+
+  // The picture: a window of its own where it is drawn, named, letting the mouse through.
+  const HWND picture = GetDlgItem(Dialog(), IDC_IMAGE1);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(WindowText(picture), L"Curve diagram");
+  EXPECT_TRUE(SameRect(RectIn(picture, Dialog()), dialog_->PictureRect()));
+  EXPECT_EQ(SendMessageW(picture, WM_NCHITTEST, 0, MAKELPARAM(10, 10)), HTTRANSPARENT);
+
+  const auto expect_item = [this](int row) {
+    for (int r = 1; r < Rows(); ++r)
+      EXPECT_EQ(ListView_GetItemState(List(), r - 1, LVIS_SELECTED | LVIS_FOCUSED),
+                r == row ? static_cast<UINT>(LVIS_SELECTED | LVIS_FOCUSED) : 0u)
+          << "row " << r;
+  };
+  expect_item(1);
+  Key(VK_DOWN);
+  expect_item(2);
+  Press(4, 2);
+  expect_item(4);
+
+  heard.clear();
+  const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_REORDER, EVENT_OBJECT_NAMECHANGE, nullptr, Hear,
+                                             GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  ASSERT_TRUE(hook);
+  // Lets the hook's events in, and no queued input (this test's keys bypass the queue).
+  const auto pump = [] {
+    MSG message;
+    for (int i = 0; i < 5; ++i) {
+      PeekMessageW(&message, nullptr, WM_APP + 1, WM_APP + 1, PM_NOREMOVE);
+      Sleep(10);
+    }
+  };
+  const auto told = [](DWORD event, LONG child) {
+    return std::find(heard.begin(), heard.end(), std::pair{event, child}) != heard.end();
+  };
+  ExpectCurrent(4, 2);
+  EXPECT_EQ(GetFocus(), List());
+  Key(VK_SPACE);  // row 4, External: Off to On
+  pump();
+  EXPECT_EQ(Cell(4, 2), L"On");
+  EXPECT_TRUE(told(EVENT_OBJECT_STATECHANGE, 4));
+  EXPECT_TRUE(told(EVENT_OBJECT_NAMECHANGE, 4));
+  heard.clear();
+  Click(Up());
+  pump();
+  EXPECT_EQ(Cell(3, 0), L"External");
+  EXPECT_TRUE(told(EVENT_OBJECT_REORDER, CHILDID_SELF));
+  EXPECT_TRUE(told(EVENT_OBJECT_NAMECHANGE, 3));
+  EXPECT_TRUE(told(EVENT_OBJECT_NAMECHANGE, 4));
+  expect_item(3);
+  UnhookWinEvent(hook);
 }
 
 TEST_F(DialogTest, GridIsFilledFromTheFile) {
@@ -635,7 +772,12 @@ class UpDownTest : public DialogTest, public ::testing::WithParamInterface<int> 
 TEST_P(UpDownTest, FollowTheRowAskedFor) {
   const int rows = GetParam();
   std::string file = "H|a|b|c\r\n";
-  for (int i = 1; i < rows; ++i) file += std::string("K") + std::to_string(i) + "|x|y|On\r\n";
+  // Appended piece by piece: g++ 12 sees a false overlap (-Wrestrict) in the concatenation.
+  for (int i = 1; i < rows; ++i) {
+    file += 'K';
+    file += std::to_string(i);
+    file += "|x|y|On\r\n";
+  }
   Open(file);
   for (int row = 1; row < rows; ++row) {
     for (int col = 0; col < 3; ++col) {
@@ -981,6 +1123,8 @@ class PictureTest : public DialogTest {
 
  private:
   std::map<std::wstring, Layer> ink_;
+
+ protected:
   Layer road_;
 };
 
@@ -997,6 +1141,116 @@ TEST_F(PictureTest, EveryGroupOfTheDrawingIsALayer) {
   EXPECT_EQ(dialog_->Grid().RowCount(), 5);
   EXPECT_GE(fields.size(), 28u);
   EXPECT_EQ(fields.front(), "field-SPLI");
+}
+
+// High contrast switched on with a black scheme, for the length of a test; the system's
+// colours and flag come back after it, also when it fails.
+class HighContrastScheme {
+ public:
+  HighContrastScheme() {
+    for (std::size_t i = 0; i < std::size(kElements); ++i) old_[i] = GetSysColor(kElements[i]);
+    old_flags_.cbSize = sizeof old_flags_;
+    SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof old_flags_, &old_flags_, 0);
+    SetSysColors(static_cast<int>(std::size(kElements)), kElements, kScheme);
+    HIGHCONTRASTW on{};
+    on.cbSize = sizeof on;
+    on.dwFlags = HCF_HIGHCONTRASTON;
+    SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof on, &on, 0);
+  }
+  ~HighContrastScheme() {
+    SetSysColors(static_cast<int>(std::size(kElements)), kElements, old_);
+    HIGHCONTRASTW off{};
+    off.cbSize = sizeof off;
+    off.dwFlags = old_flags_.dwFlags & HCF_HIGHCONTRASTON;
+    SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof off, &off, 0);
+  }
+  HighContrastScheme(const HighContrastScheme&) = delete;
+  HighContrastScheme& operator=(const HighContrastScheme&) = delete;
+
+  static constexpr int kElements[] = {COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT,
+                                      COLOR_GRAYTEXT, COLOR_BTNFACE, COLOR_BTNTEXT};
+  static constexpr COLORREF kScheme[] = {RGB(0, 0, 0),       RGB(255, 255, 255), RGB(0x1a, 0xeb, 0xff), RGB(0, 0, 0),
+                                         RGB(0x3f, 0xf2, 0x3f), RGB(0, 0, 0),    RGB(0xff, 0xff, 0x00)};
+
+ private:
+  COLORREF old_[std::size(kElements)] = {};
+  HIGHCONTRASTW old_flags_{};
+};
+
+// The opaque colours of a button's glyph in one state of its image list.
+std::set<COLORREF> GlyphColours(HWND button, int state) {
+  BUTTON_IMAGELIST list{};
+  Button_GetImageList(button, &list);
+  std::set<COLORREF> colours;
+  const HICON icon = ImageList_GetIcon(list.himl, state, ILD_NORMAL);
+  ICONINFO info{};
+  if (!icon || !GetIconInfo(icon, &info)) return colours;
+  BITMAP bitmap{};
+  GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+  BITMAPINFO format{};
+  format.bmiHeader = {sizeof(BITMAPINFOHEADER), bitmap.bmWidth, -bitmap.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  std::vector<DWORD> pixels(static_cast<std::size_t>(bitmap.bmWidth * bitmap.bmHeight));
+  HDC dc = GetDC(nullptr);
+  GetDIBits(dc, info.hbmColor, 0, static_cast<UINT>(bitmap.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, dc);
+  for (const DWORD p : pixels)
+    if ((p >> 24) == 0xFF) colours.insert(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  DestroyIcon(icon);
+  return colours;
+}
+
+// Under high contrast the picture is drawn in the system's colours (the window background,
+// window-text lines and symbols, the highlight for the current field, the disabled-text
+// colour for fields switched off) and the glyphs in the button-text colour.
+TEST_F(PictureTest, HighContrastDrawsInTheSystemColours) {
+  Open(kPictureFile);
+  const std::vector<COLORREF> designed = Shot();
+  const auto reddish = [](const std::vector<COLORREF>& shot) {
+    return std::count_if(shot.begin(), shot.end(),
+                         [](COLORREF c) { return GetRValue(c) > GetGValue(c) + 40; });
+  };
+  ASSERT_GT(reddish(designed), 500);
+  {
+    // Wine keeps no high-contrast flag; its colours alone make the scheme one there.
+    const HighContrastScheme scheme;
+    ASSERT_TRUE(HighContrastOn());
+    SendMessageW(Dialog(), WM_SYSCOLORCHANGE, 0, 0);
+    const std::vector<COLORREF> shot = Shot();
+    // Nothing of the artwork's red and magenta; the background is the window colour.
+    EXPECT_EQ(reddish(shot), 0);
+    EXPECT_GT(std::count(shot.begin(), shot.end(), RGB(0, 0, 0)), static_cast<long>(shot.size() / 2));
+    // Over each field's solid ink: its look's system colour.
+    if (road_.argb.empty()) road_ = LoadLayer(L"road");
+    const auto share = [&](const std::wstring& key, COLORREF colour) {
+      const Layer& ink = Ink(key);
+      int solid = 0, matching = 0;
+      for (int y = 0; y < ink.height; ++y)
+        for (int x = 0; x < ink.width; ++x) {
+          if (ink.Alpha(x, y) < 250 || picture_look::Lightness(Rgb(road_.Colour(x, y))) < 750) continue;
+          ++solid;
+          matching += picture_look::Distance(Rgb(shot[static_cast<std::size_t>(y * kWidth + x)]), Rgb(colour)) < 60;
+        }
+      return solid == 0 ? 0.0 : static_cast<double>(matching) / solid;
+    };
+    EXPECT_GT(share(L"RAD", RGB(0x1a, 0xeb, 0xff)), 0.8);   // current
+    EXPECT_GT(share(L"TANI", RGB(0x3f, 0xf2, 0x3f)), 0.8);  // Off
+    EXPECT_GT(share(L"SPLO", RGB(255, 255, 255)), 0.8);     // On
+    // The glyphs: button text on an enabled button, disabled text on a disabled one.
+    const auto all_near = [](const std::set<COLORREF>& colours, COLORREF want) {
+      return !colours.empty() && std::all_of(colours.begin(), colours.end(), [want](COLORREF c) {
+        return picture_look::Distance(Rgb(c), Rgb(want)) <= 6;  // the image list's own rounding
+      });
+    };
+    EXPECT_TRUE(all_near(GlyphColours(Ok(), 0), RGB(0xff, 0xff, 0x00)));
+    ASSERT_FALSE(IsWindowEnabled(Up()));
+    EXPECT_TRUE(all_near(GlyphColours(Up(), 3), RGB(0x3f, 0xf2, 0x3f)));
+  }
+  // The designed look comes back with the system's own colours.
+  SendMessageW(Dialog(), WM_SYSCOLORCHANGE, 0, 0);
+  EXPECT_FALSE(HighContrastOn());
+  EXPECT_TRUE(Shot() == designed);
 }
 
 TEST_F(PictureTest, HighlightFollowsTheCurrentRowAndFadeTheState) {
