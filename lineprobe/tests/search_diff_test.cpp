@@ -265,23 +265,18 @@ void for_each_input(Kind kind, std::uint64_t stream, Check check) {
   }
 }
 
-// Each way of the search on its own (the adaptive one mostly walks in vertex order on
-// inputs this small), against the exhaustive answers.
 TEST_P(SearchDiff, IndexedSearchGivesTheExhaustiveAnswers) {
   for_each_input(GetParam(), 1000003u, [](int seed, const Input& in, Rng&, int& failures) {
     const int n = static_cast<int>(in.xs.size());
-    for (const SearchWay way : {SearchWay::adaptive, SearchWay::vertex_order, SearchWay::by_place}) {
-      std::vector<int> answers(in.sections.size(), -7);
-      answer_sections_by(way, in.xs.data(), in.ys.data(), n, in.sections.data(), in.sections.size(),
-                         answers.data());
-      for (std::size_t k = 0; k < in.sections.size(); ++k) {
-        const SectionLine& s = in.sections[k];
-        const int expected = first_crossed_segment(in.xs.data(), in.ys.data(), n, s.x1, s.y1, s.x2, s.y2);
-        if (answers[k] != expected) {
-          ADD_FAILURE() << "way " << static_cast<int>(way) << " seed " << seed << " n " << n << " section " << k
-                        << ": got " << answers[k] << ", exhaustive " << expected;
-          ++failures;
-        }
+    std::vector<int> answers(in.sections.size(), -7);
+    answer_sections(in.xs.data(), in.ys.data(), n, in.sections.data(), in.sections.size(), answers.data());
+    for (std::size_t k = 0; k < in.sections.size(); ++k) {
+      const SectionLine& s = in.sections[k];
+      const int expected = first_crossed_segment(in.xs.data(), in.ys.data(), n, s.x1, s.y1, s.x2, s.y2);
+      if (answers[k] != expected) {
+        ADD_FAILURE() << "seed " << seed << " n " << n << " section " << k << ": got " << answers[k]
+                      << ", exhaustive " << expected;
+        ++failures;
       }
     }
   });
@@ -326,11 +321,9 @@ INSTANTIATE_TEST_SUITE_P(Generators, SearchDiff,
                                          Kind::NearCollinearTiny, Kind::ZigZag, Kind::Serpentine, Kind::Spiral),
                          [](const testing::TestParamInfo<Kind>& info) { return std::string(kind_name(info.param)); });
 
-// Zig-zags with legs long enough that the alignment is not counted folded from its length
-// alone, and enough of them that the adaptive search switches from walks in vertex order to
-// the search by place partway through the sections (after about two thirds of them): answers
-// on both sides of the switch must be the exhaustive ones.
-TEST(SearchAdaptive, FoldedRunsAnswerLikeTheExhaustiveSearchAcrossTheSwitch) {
+// Zig-zags of long legs at the benchmark's own sizes, where sections' lines run beside
+// many legs far from their sections.
+TEST(SearchFolded, LongLegZigZagsAnswerLikeTheExhaustiveSearch) {
   struct Family {
     const char* name;
     int n, m, param;
