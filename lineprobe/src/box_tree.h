@@ -37,6 +37,7 @@ class BoxTree {
   bool ready() const { return directions_ != nullptr; }
   const BoxNode& node(int i) const { return nodes_[i]; }
   int root() const { return root_; }
+  int size() const { return root_ + 1; }  // nodes, the root last
   // The box of all vertices.
   const BoxNode& bounds() const { return nodes_[root_]; }
   const BoxDirections& directions(int i) const { return directions_[i]; }

@@ -93,6 +93,7 @@ class Search {
   Search(const double* xs, const double* ys, int n) : xs_(xs), ys_(ys), n_(n), far_allowance_(4LL * n) {}
   ~Search() {
     delete place_;
+    delete[] later_;
     delete index_;
   }
   Search(const Search&) = delete;
@@ -100,7 +101,11 @@ class Search {
 
   int first_hit(double x1, double y1, double x2, double y2) {
     if (x1 == x2 && y1 == y2) return point_hit(x1, y1);
-    if (place_ == nullptr) place_ = new (std::nothrow) BoxTree(xs_, ys_, n_);
+    if (place_ == nullptr) {
+      place_ = new (std::nothrow) BoxTree(xs_, ys_, n_);
+      // Room for every node at once; without it far boxes are opened at once.
+      if (place_ != nullptr && place_->ready()) later_ = new (std::nothrow) int[place_->size()];
+    }
     // Without memory for the indexes the plain search gives the same answers, only slower.
     if (place_ == nullptr || !place_->ready()) return first_crossed_segment(xs_, ys_, n_, x1, y1, x2, y2);
     return by_place(*place_, x1, y1, x2, y2);
@@ -149,12 +154,16 @@ class Search {
     int stack[BoxTree::FANOUT * 40];
     int top = 0;
     stack[top++] = tree.root();
-    while (top > 0) {
-      const int at = stack[--top];
+    // Far boxes that must be opened wait until the near ones are done: the answer found
+    // near the section then skips those of higher indices.
+    int waiting = 0;
+    while (top > 0 || waiting > 0) {
+      const bool far = top == 0;
+      const int at = far ? later_[--waiting] : stack[--top];
       const BoxNode& nd = tree.node(at);
       if (nd.first_segment >= best) continue;
-      if (box_side_within(f, wide_bound, nd.x0, nd.y0, nd.x1, nd.y1) != 0) continue;
-      if (box_side(f, nd.x0, nd.y0, nd.x1, nd.y1) != 0) continue;
+      const int side = box_side_within(f, wide_bound, nd.x0, nd.y0, nd.x1, nd.y1);
+      if (side == 1 || side == -1 || (side == 2 && box_side(f, nd.x0, nd.y0, nd.x1, nd.y1) != 0)) continue;
       const double gap = std::max(std::max(nd.x0 - qx1, qx0 - nd.x1), std::max(nd.y0 - qy1, qy0 - nd.y1));
       if (gap > 0 && !nd.leaf) {
         const double r = std::max(reach(nd, x1, y1), reach(nd, x2, y2));
@@ -167,6 +176,10 @@ class Search {
             continue;
           if (far_allowance_ <= 0) {
             spread = std::max(spread, s);
+            continue;
+          }
+          if (!far && later_ != nullptr) {
+            later_[waiting++] = at;
             continue;
           }
           far_allowance_ -= nd.end - nd.begin;
@@ -206,6 +219,7 @@ class Search {
   // renting until the rent paid would have bought: at most about twice the cheaper of
   // never building the index and building it at once.
   long long far_allowance_ = 0;
+  int* later_ = nullptr;  // far boxes waiting to be opened
   static constexpr int UNKNOWN = -2;
   int first_zero_ = UNKNOWN;  // the first zero-length segment, -1 for none
   // Built when a section first needs it: runs where no box is ever skipped for its

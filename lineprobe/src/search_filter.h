@@ -103,6 +103,9 @@ inline double enclosing_bound(const SectionFrame& f, double x0, double y0, doubl
   return REL * mag + ABS;
 }
 
+// +1 / -1 as box_side with the given bound; 0 when the box meets the line as these values
+// see it (box_side would say 0 too, with the same corners: no need to ask it), 2 when it
+// lies near the line only, where box_side may still tell.
 inline int box_side_within(const SectionFrame& f, double bound, double x0, double y0, double x1, double y1) {
   const double ax0 = x0 - f.qx1;
   const double ax1 = x1 - f.qx1;
@@ -114,7 +117,7 @@ inline int box_side_within(const SectionFrame& f, double bound, double x0, doubl
   const double hi = f.ex * (ex_pos ? ay1 : ay0) - f.ey * (ey_pos ? ax0 : ax1);
   if (lo > bound) return 1;
   if (hi < -bound) return -1;
-  return 0;
+  return lo > 0 || hi < 0 ? 2 : 0;
 }
 
 inline int point_side(const SectionFrame& f, double x, double y) {
