@@ -143,7 +143,11 @@ void RunBoxes::walk(int a, int b, Skip& skip, Leaf& leaf) const {
     leaf(a, b);
     return;
   }
-  walk_node(levels_ - 1, 0, a, b, skip, leaf);
+  // From the smallest box that covers the whole range: a narrow look-up reads a box or two.
+  int level = 0;
+  long long span = GROUP;
+  while (level + 1 < levels_ && a / span != (b - 1) / span) ++level, span *= GROUP;
+  walk_node(level, static_cast<int>(a / span), a, b, skip, leaf);
 }
 
 class DirectionIndex {

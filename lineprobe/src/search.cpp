@@ -90,7 +90,9 @@ constexpr double U = 0x1p-53;
 
 class Search {
  public:
-  Search(const double* xs, const double* ys, int n) : xs_(xs), ys_(ys), n_(n), far_allowance_(4LL * n) {}
+  Search(const double* xs, const double* ys, int n, FarBoxes way)
+      : xs_(xs), ys_(ys), n_(n),
+        far_allowance_(way == FarBoxes::rented ? 4LL * n : way == FarBoxes::opened ? LLONG_MAX : 0) {}
   ~Search() {
     delete place_;
     delete[] later_;
@@ -236,11 +238,16 @@ class Search {
 
 void answer_sections(const double* xs, const double* ys, int n,
                      const SectionLine* sections, std::size_t m, int* answers) {
+  answer_sections_by(FarBoxes::rented, xs, ys, n, sections, m, answers);
+}
+
+void answer_sections_by(FarBoxes way, const double* xs, const double* ys, int n,
+                        const SectionLine* sections, std::size_t m, int* answers) {
   if (n < 2) {
     for (std::size_t k = 0; k < m; ++k) answers[k] = -1;
     return;
   }
-  Search search(xs, ys, n);
+  Search search(xs, ys, n, way);
   for (std::size_t k = 0; k < m; ++k) {
     const SectionLine& s = sections[k];
     answers[k] = search.first_hit(s.x1, s.y1, s.x2, s.y2);
