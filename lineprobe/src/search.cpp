@@ -204,9 +204,18 @@ class Search {
       // A run is skipped when its segments all lie strictly on one side of the section's
       // line (argument 1) or none of them comes before the best found.
       auto skip = [&](const RunBox& b) {
-        return b.first_segment >= best || box_side(f, b.x0, b.y0, b.x1, b.y1) != 0;
+        if (b.first_segment >= best) return true;
+        const int side = box_side_within(f, wide_bound, b.x0, b.y0, b.x1, b.y1);
+        return side == 1 || side == -1 || (side == 2 && box_side(f, b.x0, b.y0, b.x1, b.y1) != 0);
       };
-      index->for_each_candidate(ex, ey, e_max / 2, spread, skip, consider);
+      // The same side test for a candidate's own ends first: far cheaper than classifying.
+      auto candidate = [&](int l) {
+        if (l >= best) return;
+        const int side = point_side(f, xs_[l], ys_[l]);
+        if (side != 0 && side == point_side(f, xs_[l + 1], ys_[l + 1])) return;
+        consider(l);
+      };
+      index->for_each_candidate(ex, ey, e_max / 2, spread, skip, candidate);
     }
     return best == INT_MAX ? -1 : best;
   }
