@@ -156,9 +156,47 @@ inline void comb(int n, int m, std::mt19937_64& rng, Alignment& a, std::vector<S
   }
 }
 
+// Shapes kept out of the benchmark's table, to check the search on afterwards.
+//
+// A staircase of axis-parallel steps of 1 to 3 m, with short axis-parallel sections on the
+// lines of its steps: collinear pairs everywhere, most far apart.
+inline void staircase(int n, int m, std::mt19937_64& rng, Alignment& a, std::vector<Section>& sections) {
+  a.exact = true;
+  double x = 0, y = 0;
+  for (int i = 0; i < n; ++i) {
+    a.xs.push_back(x);
+    a.ys.push_back(y);
+    (i % 2 == 0 ? x : y) += uniform_int(rng, 1, 3);
+  }
+  for (int k = 0; k < m; ++k) {
+    const int v = uniform_int(rng, 0, n - 1);
+    const double len = uniform_int(rng, 2, 10), shift = uniform_int(rng, -40, 40);
+    if (k % 2 == 0) sections.push_back({a.xs[v] + shift, a.ys[v], a.xs[v] + shift + len, a.ys[v]});
+    else sections.push_back({a.xs[v], a.ys[v] + shift, a.xs[v], a.ys[v] + shift + len});
+  }
+}
+
+// A spiral of `turns` turns with long radial sections across many turns.
+inline void spiral_long(int n, int m, int turns, std::mt19937_64& rng, Alignment& a, std::vector<Section>& sections) {
+  a = folded::spiral(n, turns);
+  sections = folded::long_sections(a, m, 200, rng);
+}
+
+// A road corridor where every tenth section has zero length, on a vertex or beside one.
+inline void point_sections(int n, int m, std::mt19937_64& rng, Alignment& a, std::vector<Section>& sections) {
+  a = corridor::make_alignment(n, rng);
+  sections = corridor::make_sections(a, m, rng);
+  for (std::size_t k = 0; k < sections.size(); k += 10) {
+    const int v = uniform_int(rng, 0, static_cast<int>(a.xs.size()) - 1);
+    const double x = a.xs[v] + (k % 20 == 0 ? 0 : 0.5), y = a.ys[v];
+    sections[k] = {x, y, x, y};
+  }
+}
+
 // The family by name with its parameter, or folded::make's; false for an unknown name.
 //   doubled ROWS, zero-runs RUN, along ROWS, zigzag-parallel 0, zigzag-early 0, hair 0,
-//   trap 0, tiny LEG, comb 0.
+//   trap 0, tiny LEG, comb 0; kept out of the table: staircase 0, spiral-long TURNS,
+//   point-sections 0.
 inline bool make(const std::string& family, int n, int m, int param, std::mt19937_64& rng, Alignment& a,
                  std::vector<Section>& sections) {
   if (family == "doubled") doubled(n, m, std::max(2, param), rng, a, sections);
@@ -170,6 +208,9 @@ inline bool make(const std::string& family, int n, int m, int param, std::mt1993
   else if (family == "trap") trap(n, m, rng, a, sections);
   else if (family == "tiny") tiny(n, m, std::max(2, param), rng, a, sections);
   else if (family == "comb") comb(n, m, rng, a, sections);
+  else if (family == "staircase") staircase(n, m, rng, a, sections);
+  else if (family == "spiral-long") spiral_long(n, m, std::max(1, param), rng, a, sections);
+  else if (family == "point-sections") point_sections(n, m, rng, a, sections);
   else return folded::make(family, n, m, param, rng, a, sections);
   return true;
 }

@@ -47,10 +47,13 @@
 //    strict sign, and the class is CROSS_NONE: a contradiction.
 //    |d x e| = |d| |e| sin(phi) <= K means sin(phi) <= C (1/|d| + 1/|e|) with
 //    C = (2.01u R^2 + t) / g. So a box of the walk that lies g beyond the section's box,
-//    with R taken over that box alone, may be skipped once the index by direction is asked
-//    for the segments within the largest C of the boxes skipped: DirectionIndex finds every
-//    segment within that (widened) bound, and every zero-length segment, in one look-up
-//    per length class, and they are classified exactly.
+//    with R taken over that box alone, is done when it holds no zero-length segment and
+//    its range of directions (BoxDirections, with its shortest length for |d|) lies
+//    outside that bound. Any other such box is opened, or skipped once the index by
+//    direction is asked for the segments within the largest C of the boxes so skipped:
+//    DirectionIndex finds every segment within that (widened) bound, and every
+//    zero-length segment, in one look-up per length class, and they are classified
+//    exactly, or dropped by argument 1 for their own ends.
 //
 // The numbers used. A box's gap is the largest of fl(a - b) over the four sides; when it
 // is positive the true gap is at least g = gap / 2. R is max |dx| + max |dy| over the
@@ -69,19 +72,21 @@
 //    zero-length segment therefore bounds the answer, and the segments before it are
 //    classified in vertex order.
 //
-// Cost of one section (no threshold chooses a way; every section takes the same one).
-// The walk by place opens the boxes that the side test cannot place on one side of the
-// section's line and that are not far enough for their spread, below the best index
-// found: about log N boxes plus those of the segments near the section, as an R-tree's
-// box query, and those near its line within a distance that grows with the square of
-// their own size over the section's length (argument 2). The index by direction is asked only when a box was skipped for its distance;
-// per length class it reads the entries of directions within its bound (none on most
-// alignments: a map of the directions present answers that without sorting), and of those
-// only the runs whose boxes meet the section's line, below the best index. A section's
-// line that runs along many segments of its own direction, or through many repeated
-// vertices, opens a run for each place where it meets them before the answer: that is the
-// cost of exactness where a box query would not look. A zero-length section costs up to
-// the first zero-length segment's index in classifications (at worst N - 1): it has no
+// Cost of one section. The walk by place tests the children of the boxes it opens: the
+// boxes that the side test cannot place on one side of the section's line, below the best
+// index found, near the section or too near for their spread, or far with a direction
+// range or a zero-length segment that argument 2 does not settle. Near the section that is
+// an R-tree's box query, about log N boxes and those of the segments the box meets. Far
+// boxes that the line meets and that hold candidates are opened until the run has spent
+// about four box tests a segment on them (about what ordering the index costs), and sent
+// to the index after: the cost of renting before buying, at most about twice the cheaper
+// of the two, whatever the input, with no threshold fitted to a shape. A look-up in the
+// index reads, per length class, the steps of direction within its bound and of them only
+// the runs whose boxes meet the section's line below the best index. So a section pays,
+// beyond the box query, for each place before its answer where its infinite line meets
+// segments of nearly its own direction or repeated vertices: the places where a box
+// query would not look, and where an exact answer must. A zero-length section costs up
+// to the first zero-length segment's index in classifications (at worst N - 1): it has no
 // direction to look up, and any segment whose line passes through its point touches it.
 
 namespace {
