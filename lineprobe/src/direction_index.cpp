@@ -57,7 +57,7 @@ bool DirectionIndex::entry_of(int l, std::uint64_t& entry) const {
   const double dy = ys_[l + 1] - ys_[l];
   const double m = std::max(std::fabs(dx), std::fabs(dy));
   if (m == 0) return false;
-  const std::uint64_t cls = static_cast<std::uint64_t>(std::min(exponent_of(m) - lowest_exponent_, CLASSES - 1));
+  const std::uint64_t cls = static_cast<std::uint64_t>(std::min((exponent_of(m) - lowest_exponent_) / CLASS_SPAN, CLASSES - 1));
   entry = (cls << CLASS_SHIFT) | (key_of(direction_key(dx, dy)) << INDEX_BITS) | static_cast<std::uint64_t>(l);
   return true;
 }
@@ -76,18 +76,21 @@ bool DirectionIndex::present(int cls, std::uint64_t lo, std::uint64_t hi) const 
 }
 
 bool DirectionIndex::order_entries() {
-  constexpr int steps = CLASSES << MAP_BITS;
+  int slots = 0;
+  for (int c = 0; c < CLASSES; ++c) slot_[c] = class_count_[c] > 0 ? slots++ : 0;
+  while (step_bits_ < KEY_BITS - 8 && (static_cast<long long>(slots) << (step_bits_ + 1)) <= directed_ / 4) ++step_bits_;
+  const int steps = slots << step_bits_;
   entries_ = static_cast<std::uint64_t*>(std::malloc(sizeof(std::uint64_t) * static_cast<std::size_t>(directed_)));
   step_begin_ = static_cast<int*>(std::calloc(steps + 1, sizeof(int)));
   if ((directed_ > 0 && entries_ == nullptr) || step_begin_ == nullptr) return false;
   std::uint64_t e;
   for (int l = 0; l < segments_; ++l) {
-    if (entry_of(l, e)) ++step_begin_[(e >> STEP_SHIFT) + 1];
+    if (entry_of(l, e)) ++step_begin_[step_of(e) + 1];
   }
   for (int b = 0; b < steps; ++b) step_begin_[b + 1] += step_begin_[b];
   // Filled through the steps' starts, which end one step on: they are moved back after.
   for (int l = 0; l < segments_; ++l) {
-    if (entry_of(l, e)) entries_[step_begin_[e >> STEP_SHIFT]++] = e;
+    if (entry_of(l, e)) entries_[step_begin_[step_of(e)]++] = e;
   }
   for (int b = steps; b > 0; --b) step_begin_[b] = step_begin_[b - 1];
   step_begin_[0] = 0;

@@ -181,11 +181,13 @@ class DirectionIndex {
 
  private:
   // An entry: class (5 bits) | direction key (28 bits) | segment index (31 bits). The
-  // entries are put in order of their class and the key's upper MAP_BITS (a step of the
+  // entries are put in order of their class and the key's upper step_bits_ (a step of the
   // direction), in vertex order inside a step, by one stable counting pass: segments of one
   // direction keep to their place along the polyline, so that boxes over runs of entries
   // stay small. A look-up reads the steps that its bound meets and filters the key's
-  // lower bits as it goes.
+  // lower bits as it goes. Steps are finer the more entries there are, about four
+  // entries to a step where one class holds them all, so that the table of steps stays
+  // at most a quarter of the entries' count and a step holds few beyond the bound's.
   //
   // The entries are ordered only when a look-up first meets a direction that some segment
   // has: a map of the directions present (one bit a step) answers the others, which on
@@ -198,7 +200,6 @@ class DirectionIndex {
   static constexpr std::uint64_t INDEX_MASK = (std::uint64_t{1} << INDEX_BITS) - 1;
   static constexpr std::uint64_t KEY_MASK = (std::uint64_t{1} << KEY_BITS) - 1;
   static constexpr int MAP_BITS = 10;
-  static constexpr int STEP_SHIFT = INDEX_BITS + KEY_BITS - MAP_BITS;  // entry >> it: class and step
   static constexpr int MAP_WORDS = (1 << MAP_BITS) / 64;
   // key in [0, 2]; a key that rounded up to 2 joins the last step, next to the wrap.
   static std::uint64_t key_of(double key) {
@@ -219,13 +220,23 @@ class DirectionIndex {
   int segments_ = 0;
   int directed_ = 0;
   std::uint64_t* entries_ = nullptr;  // ordered, once asked for
-  int* step_begin_ = nullptr;         // (CLASSES << MAP_BITS) + 1: each step's first entry
+  int* step_begin_ = nullptr;         // (slots << step_bits_) + 1: each step's first entry
+  int step_bits_ = MAP_BITS;
+  int slot_[CLASSES] = {};            // a class's place among the classes present
+  int step_of(std::uint64_t entry) const {
+    const int cls = static_cast<int>(entry >> CLASS_SHIFT);
+    return (slot_[cls] << step_bits_) + static_cast<int>(((entry >> INDEX_BITS) & KEY_MASK) >> (KEY_BITS - step_bits_));
+  }
   enum class Entries { not_sorted, sorted, no_memory } entries_state_ = Entries::not_sorted;
   RunBoxes entry_boxes_;  // over the sorted entries
   int* zero_length_ = nullptr;
   RunBoxes zero_boxes_;   // over zero_length_, in vertex order
   int zero_count_ = 0;
-  int lowest_exponent_ = 0;  // class c holds |d|inf in [2^(lowest+c), 2^(lowest+c+1)); the last, all above
+  // Class c holds |d|inf in [2^(lowest + c*CLASS_SPAN), 2^(lowest + (c+1)*CLASS_SPAN)); the
+  // last, all above. A class spans several binary orders: a look-up asks each class once,
+  // and the bound of a class, from its shortest, is at most 2^CLASS_SPAN times a segment's own.
+  static constexpr int CLASS_SPAN = 3;
+  int lowest_exponent_ = 0;
   int class_count_[CLASSES] = {};
   std::uint64_t map_[CLASSES][MAP_WORDS] = {};  // bit: a segment's key in that step of its class
   bool ready_ = false;
@@ -247,8 +258,8 @@ void DirectionIndex::visit_keys(int cls, std::uint64_t lo, std::uint64_t hi, Ski
     }
     return;
   }
-  const int first_step = (cls << MAP_BITS) + static_cast<int>(lo >> (KEY_BITS - MAP_BITS));
-  const int last_step = (cls << MAP_BITS) + static_cast<int>(hi >> (KEY_BITS - MAP_BITS));
+  const int first_step = (slot_[cls] << step_bits_) + static_cast<int>(lo >> (KEY_BITS - step_bits_));
+  const int last_step = (slot_[cls] << step_bits_) + static_cast<int>(hi >> (KEY_BITS - step_bits_));
   const int a = step_begin_[first_step], e = step_begin_[last_step + 1];
   auto leaf = [&](int i0, int i1) {
     for (int i = i0; i < i1; ++i) {
@@ -270,7 +281,7 @@ void DirectionIndex::for_each_candidate(double ex, double ey, double e_length_bo
   constexpr std::uint64_t all = KEY_MASK;
   for (int cls = 0; cls < CLASSES; ++cls) {
     if (class_count_[cls] == 0) continue;
-    const double alpha = key_reach(spread, std::ldexp(1.0, -(lowest_exponent_ + cls)) + 1 / e_length_bound);
+    const double alpha = key_reach(spread, std::ldexp(1.0, -(lowest_exponent_ + cls * CLASS_SPAN)) + 1 / e_length_bound);
     if (!(alpha < 1)) {
       visit_keys(cls, 0, all, skip, visit);
       continue;
