@@ -267,7 +267,9 @@ void DirectionIndex::visit_keys(int cls, std::uint64_t lo, std::uint64_t hi, Ski
       if (key >= lo && key <= hi) visit(static_cast<int>(entries_[i] & INDEX_MASK));
     }
   };
-  entry_boxes_.walk(a, e, skip, leaf);
+  // A few entries are filtered by their keys at once: cheaper than testing their boxes.
+  if (e - a <= 4 * RunBoxes::GROUP) leaf(a, e);
+  else entry_boxes_.walk(a, e, skip, leaf);
 }
 
 template <class Skip, class Visit>
