@@ -367,7 +367,8 @@ INSTANTIATE_TEST_SUITE_P(Generators, SearchDiff,
                          [](const testing::TestParamInfo<Kind>& info) { return std::string(kind_name(info.param)); });
 
 // Zig-zags of long legs at the benchmark's own sizes, where sections' lines run beside
-// many legs far from their sections.
+// many legs far from their sections, and enough segments that the index by direction
+// cuts its steps finer than on the small inputs above.
 TEST(SearchFolded, LongLegZigZagsAnswerLikeTheExhaustiveSearch) {
   struct Family {
     const char* name;
@@ -382,16 +383,21 @@ TEST(SearchFolded, LongLegZigZagsAnswerLikeTheExhaustiveSearch) {
     std::vector<SectionLine> sections;
     for (const corridor::Section& q : lines) sections.push_back({q.x1, q.y1, q.x2, q.y2});
     const int n = static_cast<int>(a.xs.size());
-    std::vector<int> answers(sections.size(), -7);
-    answer_sections(a.xs.data(), a.ys.data(), n, sections.data(), sections.size(), answers.data());
-    int failures = 0;
-    for (std::size_t k = 0; k < sections.size() && failures < 5; ++k) {
+    std::vector<int> expected(sections.size());
+    for (std::size_t k = 0; k < sections.size(); ++k) {
       const SectionLine& s = sections[k];
-      const int expected = first_crossed_segment(a.xs.data(), a.ys.data(), n, s.x1, s.y1, s.x2, s.y2);
-      if (answers[k] != expected) {
-        ADD_FAILURE() << fam.name << " " << fam.param << " section " << k << ": got " << answers[k]
-                      << ", exhaustive " << expected;
-        ++failures;
+      expected[k] = first_crossed_segment(a.xs.data(), a.ys.data(), n, s.x1, s.y1, s.x2, s.y2);
+    }
+    for (const FarBoxes way : {FarBoxes::rented, FarBoxes::opened, FarBoxes::indexed}) {
+      std::vector<int> answers(sections.size(), -7);
+      answer_sections_by(way, a.xs.data(), a.ys.data(), n, sections.data(), sections.size(), answers.data());
+      int failures = 0;
+      for (std::size_t k = 0; k < sections.size() && failures < 5; ++k) {
+        if (answers[k] != expected[k]) {
+          ADD_FAILURE() << fam.name << " " << fam.param << " way " << static_cast<int>(way) << " section " << k
+                        << ": got " << answers[k] << ", exhaustive " << expected[k];
+          ++failures;
+        }
       }
     }
   }
