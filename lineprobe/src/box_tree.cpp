@@ -88,7 +88,7 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n) {
   for (int i = 0; i <= root_; ++i) {
     const BoxNode& nd = nodes_[i];
     BoxDirections& d = directions_[i];
-    d = BoxDirections{2, 0, 2, 0, INFINITY};
+    d = BoxDirections{2, 0, 2, 0, 0};
     if (nd.leaf) {
       for (int l = nd.begin; l < nd.end; ++l) {
         const double dx = xs[l + 1] - xs[l], dy = ys[l + 1] - ys[l];
@@ -98,7 +98,7 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n) {
         const double h = k < 1 ? k + 1 : k - 1;
         d.k0 = std::min(d.k0, k), d.k1 = std::max(d.k1, k);
         d.h0 = std::min(d.h0, h), d.h1 = std::max(d.h1, h);
-        d.shortest = std::min(d.shortest, m);
+        d.inverse_shortest = std::max(d.inverse_shortest, 1 / m);
       }
       continue;
     }
@@ -106,7 +106,7 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n) {
       const BoxDirections& e = directions_[c];
       d.k0 = std::min(d.k0, e.k0), d.k1 = std::max(d.k1, e.k1);
       d.h0 = std::min(d.h0, e.h0), d.h1 = std::max(d.h1, e.h1);
-      d.shortest = std::min(d.shortest, e.shortest);
+      d.inverse_shortest = std::max(d.inverse_shortest, e.inverse_shortest);
     }
   }
 }

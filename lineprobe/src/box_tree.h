@@ -18,7 +18,7 @@ struct BoxNode {
 // ranges (k0 > k1) when there is no such segment.
 struct BoxDirections {
   double k0, k1, h0, h1;
-  double shortest;  // at most the largest of |dx| and |dy| of each such segment
+  double inverse_shortest;  // at least 1 / (the larger of |dx| and |dy|) of each such segment
 };
 
 class BoxTree {

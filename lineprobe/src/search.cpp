@@ -60,11 +60,15 @@
 // box's corners and both ends (at least the distance). The box's spread is
 // 4 (4u R^2 + 2^-1060) / gap, about twice C = 2 (2.01u R^2 + t) / gap even after its own
 // roundings; the largest goes to the index, with |e| >= E/2, E = max(|fl(ex)|, |fl(ey)|).
-// A box is skipped for its distance only while its spread is at most E * 2^-30 / pi, so
-// that the index's bound from 1/|e| stays below the 1e-8 it adds anyway for the rounding
-// of directions: a box whose spread is larger (near the section, or long beside it) is
+// A box is skipped for its distance only while fl(4 (4u R^2 + 2^-1060)) is at most
+// fl(cap * gap), cap = E * 2^-30 / pi, so that its spread is at most about the cap and the
+// index's bound from 1/|e| stays below the 1e-8 it adds anyway for the rounding of
+// directions: a box whose spread is larger (near the section, or long beside it) is
 // opened instead, and its smaller boxes lie nearer to their own ends. A spread that
-// overflows to infinity or NaN is never at most that, so such a box is opened too.
+// overflows to infinity or NaN is never at most that, so such a box is opened too. Its
+// own directions are held against the bound of twice the cap, wider than its own
+// spread's (which the roundings of that test leave at most a few units in the last place
+// above the cap), so that no division is needed for a box that its directions settle.
 //
 // 3. Zero-length sections. With Q1 = Q2, dC and dD are exactly zero, and dA = dB is the
 //    orientation value of the point against the segment's line: the class is 2 exactly
@@ -174,15 +178,16 @@ class Search {
       const double gap = std::max(std::max(nd.x0 - qx1, qx0 - nd.x1), std::max(nd.y0 - qy1, qy0 - nd.y1));
       if (gap > 0 && !nd.leaf) {
         const double r = std::max(reach(nd, x1, y1), reach(nd, x2, y2));
-        const double s = 4 * (4 * U * r * r + 0x1p-1060) / gap;
-        if (s <= spread_cap) {
-          // Argument 2 for the box's own segments: the box is done unless it holds a
-          // zero-length segment or one whose direction may lie within its bound. Such a
-          // box is opened while the run's allowance lasts, and left to the index after.
-          if (!nd.zero_length && !tree.may_have_key(at, key, key_reach(s, 1 / tree.directions(at).shortest + 2 / e_max)))
+        const double error = 4 * (4 * U * r * r + 0x1p-1060);  // the spread times the gap
+        if (error <= spread_cap * gap) {
+          // Argument 2 for the box's own segments, with twice the cap's bound (more than
+          // the box's own): the box is done unless it holds a zero-length segment or one whose
+          // direction may lie within it. Such a box is opened while the run's allowance
+          // lasts, and left to the index after.
+          if (!nd.zero_length && !tree.may_have_key(at, key, key_reach(2 * spread_cap, tree.directions(at).inverse_shortest + 2 / e_max)))
             continue;
           if (far_allowance_ <= 0) {
-            spread = std::max(spread, s);
+            spread = std::max(spread, error / gap);
             continue;
           }
           if (!far && later_ != nullptr) {
