@@ -65,10 +65,11 @@
 // index's bound from 1/|e| stays below the 1e-8 it adds anyway for the rounding of
 // directions: a box whose spread is larger (near the section, or long beside it) is
 // opened instead, and its smaller boxes lie nearer to their own ends. A spread that
-// overflows to infinity or NaN is never at most that, so such a box is opened too. Its
-// own directions are held against the bound of twice the cap, wider than its own
-// spread's (which the roundings of that test leave at most a few units in the last place
-// above the cap), so that no division is needed for a box that its directions settle.
+// overflows to infinity or NaN is never at most that, so such a box is opened too. Every
+// far box, leaves too, is first held against its own directions with twice its spread
+// (twice the cap when under it, wider than its own spread, which the roundings of that
+// test leave at most a few units in the last place above the cap: no division then); an
+// infinite or NaN bound reaches every direction and settles nothing.
 //
 // 3. Zero-length sections. With Q1 = Q2, dC and dD are exactly zero, and dA = dB is the
 //    orientation value of the point against the segment's line: the class is 2 exactly
@@ -176,16 +177,21 @@ class Search {
       const int side = box_side_within(f, wide_bound, nd.x0, nd.y0, nd.x1, nd.y1);
       if (side == 1 || side == -1 || (side == 2 && box_side(f, nd.x0, nd.y0, nd.x1, nd.y1) != 0)) continue;
       const double gap = std::max(std::max(nd.x0 - qx1, qx0 - nd.x1), std::max(nd.y0 - qy1, qy0 - nd.y1));
-      if (gap > 0 && !nd.leaf) {
+      if (gap > 0) {
         const double r = std::max(reach(nd, x1, y1), reach(nd, x2, y2));
         const double error = 4 * (4 * U * r * r + 0x1p-1060);  // the spread times the gap
-        if (error <= spread_cap * gap) {
-          // Argument 2 for the box's own segments, with twice the cap's bound (more than
-          // the box's own): the box is done unless it holds a zero-length segment or one whose
-          // direction may lie within it. Such a box is opened while the run's allowance
-          // lasts, and left to the index after.
-          if (!nd.zero_length && !tree.may_have_key(at, key, key_reach(2 * spread_cap, tree.directions(at).inverse_shortest + 2 / e_max)))
+        const bool capped = error <= spread_cap * gap;
+        // Argument 2 for the box's own segments, with twice its spread (or twice the cap,
+        // when it is under the cap: no division then): the box is done unless it holds a
+        // zero-length segment or one whose direction may lie within that bound.
+        if (!nd.zero_length) {
+          const double bound = capped ? 2 * spread_cap : 2 * (error / gap);
+          if (!tree.may_have_key(at, key, key_reach(bound, tree.directions(at).inverse_shortest + 2 / e_max)))
             continue;
+        }
+        // Any other far box under the cap is opened while the run's allowance lasts, and
+        // left to the index after; a leaf is scanned.
+        if (capped && !nd.leaf) {
           if (far_allowance_ <= 0) {
             spread = std::max(spread, error / gap);
             continue;
