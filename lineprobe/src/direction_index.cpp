@@ -35,19 +35,25 @@ DirectionIndex::DirectionIndex(const double* xs, const double* ys, int n) : xs_(
   zero_length_ = static_cast<int*>(std::malloc(sizeof(int) * static_cast<std::size_t>(zero_count_)));
   if (zero_count_ > 0 && zero_length_ == nullptr) return;
 
+  // Of a run of zero-length segments (one point written again and again) only the first
+  // is listed: the others touch a section exactly when it does, and come after it.
   int zeros = 0;
+  bool in_run = false;
   for (int l = 0; l < segments_; ++l) {
     std::uint64_t e;
     if (!entry_of(l, e)) {
-      zero_length_[zeros++] = l;
+      if (!in_run) zero_length_[zeros++] = l;
+      in_run = true;
       continue;
     }
+    in_run = false;
     const int cls = static_cast<int>(e >> CLASS_SHIFT);
     const std::uint64_t step = ((e >> INDEX_BITS) & KEY_MASK) >> (KEY_BITS - MAP_BITS);
     ++class_count_[cls];
     map_[cls][step / 64] |= std::uint64_t{1} << (step % 64);
   }
   // Without memory for the boxes every zero-length segment is visited: the same answers.
+  zero_count_ = zeros;
   zero_boxes_.build(xs, ys, zero_count_, [this](int i) { return zero_length_[i]; });
   ready_ = true;
 }

@@ -163,7 +163,8 @@ class DirectionIndex {
   // A lower bound of the length of every segment that is not of zero length.
   double shortest() const { return std::ldexp(1.0, lowest_exponent_); }
 
-  // Calls visit(l) for every zero-length segment l and for every segment whose direction
+  // Calls visit(l) for the first zero-length segment l of every run of them (the others
+  // touch a section exactly when it does) and for every segment whose direction
   // d (either sense) satisfies |sin angle(d, e)| <= spread * (1/L + 1/|e|), where L is a
   // lower bound of |d|, for the section direction e = (ex, ey), not zero. A segment may be
   // visited although it lies outside that bound (the bound is widened for rounding), never
