@@ -34,6 +34,7 @@ struct Element {
 struct Alignment {
   std::vector<double> xs, ys;
   double spacing = 1;
+  bool exact = false;  // written with every digit, not rounded to four decimals
 
   // The point at station s, interpolated on the polyline, and the unit tangent there.
   void at(double s, double& x, double& y, double& tx, double& ty) const {

@@ -1,9 +1,9 @@
-// Writes the "DATA.$I$" of a generated road corridor (corridor.h) or folded alignment
-// (folded.h).
+// Writes the "DATA.$I$" of a generated road corridor (corridor.h), folded alignment
+// (folded.h) or shape built to break the search (breaking.h).
 //
 // usage: bench_corridor [FAMILY PARAM] N M seed path [every sample_path]
 //   FAMILY PARAM: corridor 0 (the default), zigzag LEG, serpentine ROWS, spiral TURNS,
-//   long ROWS; with every and sample_path, also writes the same polyline with every
+//   long ROWS, or one of breaking.h's families; with every and sample_path, also writes the same polyline with every
 //   every-th section.
 
 #include <cstdio>
@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "folded.h"
+#include "breaking.h"
 
 using namespace corridor;
 
@@ -22,12 +22,15 @@ bool write(const char* path, const Alignment& a, const std::vector<Section>& sec
   if (!f) return false;
   static char buffer[1 << 20];
   std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
+  // Four decimals as a survey hands them over, or every digit where the shape needs it.
+  const char* const point = a.exact ? "%.17g %.17g\r\n" : "%.4f %.4f\r\n";
+  const char* const line = a.exact ? "%.17g %.17g %.17g %.17g\r\n" : "%.4f %.4f %.4f %.4f\r\n";
   std::fprintf(f, "%d\r\n", static_cast<int>(a.xs.size()));
-  for (std::size_t i = 0; i < a.xs.size(); ++i) std::fprintf(f, "%.4f %.4f\r\n", a.xs[i], a.ys[i]);
+  for (std::size_t i = 0; i < a.xs.size(); ++i) std::fprintf(f, point, a.xs[i], a.ys[i]);
   std::fprintf(f, "%d\r\n", static_cast<int>((sections.size() + every - 1) / every));
   for (std::size_t k = 0; k < sections.size(); k += every) {
     const Section& s = sections[k];
-    std::fprintf(f, "%.4f %.4f %.4f %.4f\r\n", s.x1, s.y1, s.x2, s.y2);
+    std::fprintf(f, line, s.x1, s.y1, s.x2, s.y2);
   }
   return std::fclose(f) == 0;
 }
@@ -54,7 +57,7 @@ int main(int argc, char** argv) {
   std::mt19937_64 rng(std::strtoull(argv[3], nullptr, 10));
   Alignment a;
   std::vector<Section> sections;
-  if (!folded::make(family, n, m, param, rng, a, sections)) return 2;
+  if (!breaking::make(family, n, m, param, rng, a, sections)) return 2;
   if (!write(argv[4], a, sections, 1)) return 1;
   if (argc == 7 && !write(argv[6], a, sections, std::atoi(argv[5]))) return 1;
   return 0;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "direction_index.h"
+
 namespace {
 
 void cover(BoxNode& into, const BoxNode& b) {
@@ -12,6 +14,7 @@ void cover(BoxNode& into, const BoxNode& b) {
   into.x1 = std::max(into.x1, b.x1);
   into.y1 = std::max(into.y1, b.y1);
   into.first_segment = std::min(into.first_segment, b.first_segment);
+  into.zero_length = into.zero_length || b.zero_length;
 }
 
 // Orders nodes [begin, end) of the level for packing: into vertical slices by the boxes'
@@ -48,12 +51,13 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n) {
     BoxNode& nd = nodes_[i];
     const int first = i * LEAF_SEGMENTS;
     const int last = std::min(segments, first + LEAF_SEGMENTS);
-    nd = BoxNode{xs[first], ys[first], xs[first], ys[first], first, last, first, true};
+    nd = BoxNode{xs[first], ys[first], xs[first], ys[first], first, last, first, true, false};
     for (int v = first + 1; v <= last; ++v) {
       nd.x0 = std::min(nd.x0, xs[v]);
       nd.x1 = std::max(nd.x1, xs[v]);
       nd.y0 = std::min(nd.y0, ys[v]);
       nd.y1 = std::max(nd.y1, ys[v]);
+      if (xs[v] == xs[v - 1] && ys[v] == ys[v - 1]) nd.zero_length = true;
     }
   }
   int level_begin = 0, level_count = leaves;
@@ -77,6 +81,37 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n) {
     level_count = parents;
   }
   root_ = level_begin;
+
+  // The directions, node by node: children come before their parents.
+  directions_ = static_cast<BoxDirections*>(std::malloc(sizeof(BoxDirections) * static_cast<std::size_t>(total)));
+  if (directions_ == nullptr) return;
+  for (int i = 0; i <= root_; ++i) {
+    const BoxNode& nd = nodes_[i];
+    BoxDirections& d = directions_[i];
+    d = BoxDirections{2, 0, 2, 0, 0};
+    if (nd.leaf) {
+      for (int l = nd.begin; l < nd.end; ++l) {
+        const double dx = xs[l + 1] - xs[l], dy = ys[l + 1] - ys[l];
+        const double m = std::max(std::fabs(dx), std::fabs(dy));
+        if (m == 0) continue;
+        const double k = direction_key(dx, dy);
+        const double h = k < 1 ? k + 1 : k - 1;
+        d.k0 = std::min(d.k0, k), d.k1 = std::max(d.k1, k);
+        d.h0 = std::min(d.h0, h), d.h1 = std::max(d.h1, h);
+        d.inverse_shortest = std::max(d.inverse_shortest, 1 / m);
+      }
+      continue;
+    }
+    for (int c = nd.begin; c < nd.end; ++c) {
+      const BoxDirections& e = directions_[c];
+      d.k0 = std::min(d.k0, e.k0), d.k1 = std::max(d.k1, e.k1);
+      d.h0 = std::min(d.h0, e.h0), d.h1 = std::max(d.h1, e.h1);
+      d.inverse_shortest = std::max(d.inverse_shortest, e.inverse_shortest);
+    }
+  }
 }
 
-BoxTree::~BoxTree() { std::free(nodes_); }
+BoxTree::~BoxTree() {
+  std::free(nodes_);
+  std::free(directions_);
+}

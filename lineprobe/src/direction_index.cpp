@@ -14,37 +14,6 @@ int exponent_of(double m) {
   return field != 0 ? field - 1023 : std::ilogb(m);
 }
 
-// Orders values [0, count) by their 11 bits at shift, in place (American flag sort): each
-// value is swapped straight into the next free place of its bucket.
-void sort_digit(std::uint64_t* values, int count, int shift) {
-  auto digit = [shift](std::uint64_t v) { return static_cast<int>((v >> shift) & 2047); };
-  if (count < 32) {
-    for (int i = 1; i < count; ++i) {
-      const std::uint64_t v = values[i];
-      int j = i;
-      for (; j > 0 && digit(values[j - 1]) > digit(v); --j) values[j] = values[j - 1];
-      values[j] = v;
-    }
-    return;
-  }
-  int next[2048] = {};
-  for (int i = 0; i < count; ++i) ++next[digit(values[i])];
-  int end[2048];
-  for (int b = 0, sum = 0; b < 2048; ++b) {
-    const int size = next[b];
-    next[b] = sum;
-    sum += size;
-    end[b] = sum;
-  }
-  for (int b = 0; b < 2048; ++b) {
-    while (next[b] < end[b]) {
-      std::uint64_t v = values[next[b]];
-      for (int d = digit(v); d != b; d = digit(v)) std::swap(v, values[next[d]++]);
-      values[next[b]++] = v;
-    }
-  }
-}
-
 }  // namespace
 
 DirectionIndex::DirectionIndex(const double* xs, const double* ys, int n) : xs_(xs), ys_(ys) {
@@ -66,18 +35,26 @@ DirectionIndex::DirectionIndex(const double* xs, const double* ys, int n) : xs_(
   zero_length_ = static_cast<int*>(std::malloc(sizeof(int) * static_cast<std::size_t>(zero_count_)));
   if (zero_count_ > 0 && zero_length_ == nullptr) return;
 
+  // Of a run of zero-length segments (one point written again and again) only the first
+  // is listed: the others touch a section exactly when it does, and come after it.
   int zeros = 0;
+  bool in_run = false;
   for (int l = 0; l < segments_; ++l) {
     std::uint64_t e;
     if (!entry_of(l, e)) {
-      zero_length_[zeros++] = l;
+      if (!in_run) zero_length_[zeros++] = l;
+      in_run = true;
       continue;
     }
+    in_run = false;
     const int cls = static_cast<int>(e >> CLASS_SHIFT);
     const std::uint64_t step = ((e >> INDEX_BITS) & KEY_MASK) >> (KEY_BITS - MAP_BITS);
     ++class_count_[cls];
     map_[cls][step / 64] |= std::uint64_t{1} << (step % 64);
   }
+  // Without memory for the boxes every zero-length segment is visited: the same answers.
+  zero_count_ = zeros;
+  zero_boxes_.build(xs, ys, zero_count_, [this](int i) { return zero_length_[i]; });
   ready_ = true;
 }
 
@@ -86,7 +63,7 @@ bool DirectionIndex::entry_of(int l, std::uint64_t& entry) const {
   const double dy = ys_[l + 1] - ys_[l];
   const double m = std::max(std::fabs(dx), std::fabs(dy));
   if (m == 0) return false;
-  const std::uint64_t cls = static_cast<std::uint64_t>(std::min(exponent_of(m) - lowest_exponent_, CLASSES - 1));
+  const std::uint64_t cls = static_cast<std::uint64_t>(std::min((exponent_of(m) - lowest_exponent_) / CLASS_SPAN, CLASSES - 1));
   entry = (cls << CLASS_SHIFT) | (key_of(direction_key(dx, dy)) << INDEX_BITS) | static_cast<std::uint64_t>(l);
   return true;
 }
@@ -104,43 +81,34 @@ bool DirectionIndex::present(int cls, std::uint64_t lo, std::uint64_t hi) const 
   return false;
 }
 
-bool DirectionIndex::sort_entries() {
+bool DirectionIndex::order_entries() {
+  int slots = 0;
+  for (int c = 0; c < CLASSES; ++c) slot_[c] = class_count_[c] > 0 ? slots++ : 0;
+  while (step_bits_ < KEY_BITS - 8 && (static_cast<long long>(slots) << (step_bits_ + 1)) <= directed_ / 4) ++step_bits_;
+  const int steps = slots << step_bits_;
   entries_ = static_cast<std::uint64_t*>(std::malloc(sizeof(std::uint64_t) * static_cast<std::size_t>(directed_)));
-  // About a hundred entries to a bucket where one class holds them all.
-  int bits = 0;
-  while (bits < MAX_BUCKET_KEY_BITS && (directed_ >> (bits + 7)) > 0) ++bits;
-  bucket_key_bits_ = bits;
-  const int buckets = CLASSES << bits;
-  bucket_begin_ = static_cast<int*>(std::malloc(sizeof(int) * static_cast<std::size_t>(buckets + 1)));
-  if ((directed_ > 0 && entries_ == nullptr) || bucket_begin_ == nullptr) return false;
-
-  int filled = 0;
+  step_begin_ = static_cast<int*>(std::calloc(steps + 1, sizeof(int)));
+  if ((directed_ > 0 && entries_ == nullptr) || step_begin_ == nullptr) return false;
+  std::uint64_t e;
   for (int l = 0; l < segments_; ++l) {
-    if (entry_of(l, entries_[filled])) ++filled;
+    if (entry_of(l, e)) ++step_begin_[step_of(e) + 1];
   }
-
-  // Sorted on the class and the key's upper bits (22 in all), 11 at a time from the top,
-  // in place: several times faster than a comparison sort on a million entries, and no
-  // second array of them.
-  static_assert(64 - SORTED_SHIFT == 2 * 11, "two digits of 11 bits");
-  sort_digit(entries_, directed_, 64 - 11);
-  for (int i = 0; i < directed_;) {
-    const std::uint64_t top = entries_[i] >> (64 - 11);
-    int j = i + 1;
-    while (j < directed_ && entries_[j] >> (64 - 11) == top) ++j;
-    sort_digit(entries_ + i, j - i, SORTED_SHIFT);
-    i = j;
+  for (int b = 0; b < steps; ++b) step_begin_[b + 1] += step_begin_[b];
+  // Filled through the steps' starts, which end one step on: they are moved back after.
+  for (int l = 0; l < segments_; ++l) {
+    if (entry_of(l, e)) entries_[step_begin_[step_of(e)]++] = e;
   }
-  const int bucket_shift = CLASS_SHIFT - bits;
-  for (int b = 0, i = 0; b <= buckets; ++b) {
-    while (i < directed_ && (entries_[i] >> bucket_shift) < static_cast<std::uint64_t>(b)) ++i;
-    bucket_begin_[b] = i;
-  }
+  for (int b = steps; b > 0; --b) step_begin_[b] = step_begin_[b - 1];
+  step_begin_[0] = 0;
+  // Without memory for the boxes every entry of a step is read: the same visits.
+  entry_boxes_.build(xs_, ys_, directed_, [this](int i) { return static_cast<int>(entries_[i] & INDEX_MASK); });
   return true;
 }
+
+RunBoxes::~RunBoxes() { std::free(boxes_); }
 
 DirectionIndex::~DirectionIndex() {
   std::free(entries_);
   std::free(zero_length_);
-  std::free(bucket_begin_);
+  std::free(step_begin_);
 }

@@ -3,9 +3,152 @@
 // segments that lie nearly parallel to a section line, wherever they are. The search needs
 // them because pruning by distance is certified for every other segment only (search.cpp
 // holds the argument); zero-length segments, which have no direction, are listed apart.
+// Boxes over runs of consecutive entries of both lists let a look-up skip, by place, the
+// entries that a section's line cannot touch: a look-up costs what its line meets among
+// the segments of its directions, not how many they are.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+
+// The direction of (dx, dy), not zero, as a number in [0, 2) that grows with its angle in
+// [0, pi), either sense of the direction giving the same number. It grows at a rate between
+// 1/2 and 1 (its derivative is 1 / (|cos| + sin)^2), so directions within alpha of each
+// other have keys within alpha around the circle [0, 2).
+inline double direction_key(double dx, double dy) {
+  if (dy < 0 || (dy == 0 && dx < 0)) dx = -dx, dy = -dy;
+  return 1 - dx / (std::fabs(dx) + dy);
+}
+
+// The bound on the key distance of the directions that argument 2 of search.cpp leaves as
+// candidates: |sin angle| <= spread * (1/L + 1/E) with L, E lower bounds of the two
+// lengths. asin(s) <= s * pi / 2; twice that, and 1e-8 for the rounding of the directions
+// and of the keys, each near 1e-15. At least 1 (every direction) when it overflows.
+inline double key_reach(double spread, double inverse_lengths) {
+  const double alpha = 3.14159265358979323846 * (spread * inverse_lengths) + 1e-8;
+  return alpha < 1 ? alpha : 1;  // also for NaN
+}
+
+// The box of the segments of a run of entries and the lowest segment index among them.
+struct RunBox {
+  double x0, y0, x1, y1;
+  int first_segment;
+};
+
+// Boxes over a list of segments taken in list order: level 0 boxes GROUP entries each,
+// every level above GROUP boxes of the one below, up to one.
+class RunBoxes {
+ public:
+  static constexpr int GROUP = 8;
+  RunBoxes() = default;
+  ~RunBoxes();
+  RunBoxes(const RunBoxes&) = delete;
+  RunBoxes& operator=(const RunBoxes&) = delete;
+
+  // segment(i) is the segment of entry i, for i < count. False without memory: then walk
+  // skips nothing.
+  template <class Segment>
+  bool build(const double* xs, const double* ys, int count, Segment segment);
+
+  // Calls leaf(i0, i1) for runs of entries inside [a, b) that cover every entry there
+  // whose boxes skip(box) did not reject, in list order. skip is asked again between
+  // runs, so that it may tighten as leaf finds answers.
+  template <class Skip, class Leaf>
+  void walk(int a, int b, Skip& skip, Leaf& leaf) const;
+
+ private:
+  static constexpr int MAX_LEVELS = 12;  // 8^11 entries and more
+  template <class Skip, class Leaf>
+  void walk_node(int level, int node, int a, int b, Skip& skip, Leaf& leaf) const;
+
+  RunBox* boxes_ = nullptr;
+  int levels_ = 0;
+  int level_begin_[MAX_LEVELS] = {};
+  int count_ = 0;
+};
+
+template <class Segment>
+bool RunBoxes::build(const double* xs, const double* ys, int count, Segment segment) {
+  count_ = count;
+  if (count <= 0) return true;
+  long long total = 0;
+  int sizes[MAX_LEVELS];
+  levels_ = 0;
+  for (long long size = count; levels_ < MAX_LEVELS;) {
+    size = (size + GROUP - 1) / GROUP;
+    sizes[levels_] = static_cast<int>(size);
+    level_begin_[levels_++] = static_cast<int>(total);
+    total += size;
+    if (size == 1) break;
+  }
+  boxes_ = static_cast<RunBox*>(std::malloc(sizeof(RunBox) * static_cast<std::size_t>(total)));
+  if (boxes_ == nullptr) return false;
+  for (int g = 0; g < sizes[0]; ++g) {
+    RunBox& b = boxes_[g];
+    b = RunBox{INFINITY, INFINITY, -INFINITY, -INFINITY, INT32_MAX};
+    const int end = g * GROUP + GROUP < count ? g * GROUP + GROUP : count;
+    for (int i = g * GROUP; i < end; ++i) {
+      const int l = segment(i);
+      b.x0 = std::min(b.x0, std::min(xs[l], xs[l + 1]));
+      b.x1 = std::max(b.x1, std::max(xs[l], xs[l + 1]));
+      b.y0 = std::min(b.y0, std::min(ys[l], ys[l + 1]));
+      b.y1 = std::max(b.y1, std::max(ys[l], ys[l + 1]));
+      b.first_segment = l < b.first_segment ? l : b.first_segment;
+    }
+  }
+  for (int k = 1; k < levels_; ++k) {
+    for (int g = 0; g < sizes[k]; ++g) {
+      RunBox& b = boxes_[level_begin_[k] + g];
+      b = RunBox{INFINITY, INFINITY, -INFINITY, -INFINITY, INT32_MAX};
+      const int end = g * GROUP + GROUP < sizes[k - 1] ? g * GROUP + GROUP : sizes[k - 1];
+      for (int c = g * GROUP; c < end; ++c) {
+        const RunBox& child = boxes_[level_begin_[k - 1] + c];
+        b.x0 = std::min(b.x0, child.x0);
+        b.x1 = std::max(b.x1, child.x1);
+        b.y0 = std::min(b.y0, child.y0);
+        b.y1 = std::max(b.y1, child.y1);
+        b.first_segment = child.first_segment < b.first_segment ? child.first_segment : b.first_segment;
+      }
+    }
+  }
+  return true;
+}
+
+template <class Skip, class Leaf>
+void RunBoxes::walk_node(int level, int node, int a, int b, Skip& skip, Leaf& leaf) const {
+  if (skip(boxes_[level_begin_[level] + node])) return;
+  if (level == 0) {
+    const int i0 = node * GROUP, i1 = i0 + GROUP;
+    leaf(i0 > a ? i0 : a, i1 < b ? i1 : b);
+    return;
+  }
+  // The entries below child c of this node.
+  long long span = GROUP;
+  for (int k = 1; k < level; ++k) span *= GROUP;
+  const int first = node * GROUP;
+  for (int c = first; c < first + GROUP; ++c) {
+    const long long c0 = c * span, c1 = c0 + span;
+    if (c1 <= a) continue;
+    if (c0 >= b) break;
+    walk_node(level - 1, c, a, b, skip, leaf);
+  }
+}
+
+template <class Skip, class Leaf>
+void RunBoxes::walk(int a, int b, Skip& skip, Leaf& leaf) const {
+  if (b > count_) b = count_;
+  if (a >= b) return;
+  if (boxes_ == nullptr) {
+    leaf(a, b);
+    return;
+  }
+  // From the smallest box that covers the whole range: a narrow look-up reads a box or two.
+  int level = 0;
+  long long span = GROUP;
+  while (level + 1 < levels_ && a / span != (b - 1) / span) ++level, span *= GROUP;
+  walk_node(level, static_cast<int>(a / span), a, b, skip, leaf);
+}
 
 class DirectionIndex {
  public:
@@ -20,36 +163,43 @@ class DirectionIndex {
   // A lower bound of the length of every segment that is not of zero length.
   double shortest() const { return std::ldexp(1.0, lowest_exponent_); }
 
-  // Calls visit(l) for every zero-length segment l and for every segment whose direction
+  // Calls visit(l) for the first zero-length segment l of every run of them (the others
+  // touch a section exactly when it does) and for every segment whose direction
   // d (either sense) satisfies |sin angle(d, e)| <= spread * (1/L + 1/|e|), where L is a
   // lower bound of |d|, for the section direction e = (ex, ey), not zero. A segment may be
   // visited although it lies outside that bound (the bound is widened for rounding), never
   // left out when inside it. e_length_bound is at most |e|. Order of the visits: none.
   template <class Visit>
-  void for_each_candidate(double ex, double ey, double e_length_bound, double spread, Visit visit);
+  void for_each_candidate(double ex, double ey, double e_length_bound, double spread, Visit visit) {
+    auto keep_all = [](const RunBox&) { return false; };
+    for_each_candidate(ex, ey, e_length_bound, spread, keep_all, visit);
+  }
+  // The same, leaving out segments in every run whose box skip(box) rejects: the caller
+  // answers for them (a box wholly on one side of the section's line, or a run whose
+  // lowest index is no better than an answer found).
+  template <class Skip, class Visit>
+  void for_each_candidate(double ex, double ey, double e_length_bound, double spread, Skip& skip, Visit visit);
 
  private:
-  // An entry: class (5 bits) | direction key (28 bits) | segment index (31 bits). Only the
-  // class and the key's upper 17 bits are sorted (two radix passes of 11 bits); a look-up
-  // goes to the bucket of its class and upper key bits (up to 13, fewer for a short
-  // polyline: the table stays small beside the entries, and each of its pages is one more
-  // fault to take) through a table, finds the 17 bits by binary search inside it, and
-  // filters the lower ones as it goes, so that a coarse step only costs a few more entries
-  // read, never a segment more classified.
+  // An entry: class (5 bits) | direction key (28 bits) | segment index (31 bits). The
+  // entries are put in order of their class and the key's upper step_bits_ (a step of the
+  // direction), in vertex order inside a step, by one stable counting pass: segments of one
+  // direction keep to their place along the polyline, so that boxes over runs of entries
+  // stay small. A look-up reads the steps that its bound meets and filters the key's
+  // lower bits as it goes. Steps are finer the more entries there are, about four
+  // entries to a step where one class holds them all, so that the table of steps stays
+  // at most a quarter of the entries' count and a step holds few beyond the bound's.
   //
-  // The entries are sorted only when a look-up first meets a direction that some segment
-  // has: a map of the directions present (1,024 steps per class) answers the others, which
-  // on most alignments are all look-ups (a section crosses its road, it does not run along it).
+  // The entries are ordered only when a look-up first meets a direction that some segment
+  // has: a map of the directions present (one bit a step) answers the others, which on
+  // most alignments are all look-ups (a section crosses its road, it does not run along it).
   static constexpr int KEY_BITS = 28;
-  static constexpr int FINE_BITS = 11;  // not sorted
   static constexpr int INDEX_BITS = 31;
   static constexpr int CLASS_BITS = 5;
   static constexpr int CLASSES = 1 << CLASS_BITS;
-  static constexpr int SORTED_SHIFT = INDEX_BITS + FINE_BITS;
   static constexpr int CLASS_SHIFT = INDEX_BITS + KEY_BITS;
   static constexpr std::uint64_t INDEX_MASK = (std::uint64_t{1} << INDEX_BITS) - 1;
   static constexpr std::uint64_t KEY_MASK = (std::uint64_t{1} << KEY_BITS) - 1;
-  static constexpr int MAX_BUCKET_KEY_BITS = 13;
   static constexpr int MAP_BITS = 10;
   static constexpr int MAP_WORDS = (1 << MAP_BITS) / 64;
   // key in [0, 2]; a key that rounded up to 2 joins the last step, next to the wrap.
@@ -57,42 +207,47 @@ class DirectionIndex {
     const std::uint64_t q = static_cast<std::uint64_t>(key * (1 << (KEY_BITS - 1)));
     return q < KEY_MASK ? q : KEY_MASK;
   }
-  // The direction of (dx, dy) as a number in [0, 2) that grows with its angle in [0, pi),
-  // either sense of the direction giving the same number.
-  static double direction_key(double dx, double dy) {
-    if (dy < 0 || (dy == 0 && dx < 0)) dx = -dx, dy = -dy;
-    return 1 - dx / (std::fabs(dx) + dy);
-  }
   // Segment l's entry, or 0 with false for a segment of zero length.
   bool entry_of(int l, std::uint64_t& entry) const;
   // Whether some segment of class cls has a key in [lo, hi], by the map (it may say yes
   // where none has, when one lies in the same step).
   bool present(int cls, std::uint64_t lo, std::uint64_t hi) const;
-  bool sort_entries();
-  template <class Visit>
-  void visit_keys(int cls, std::uint64_t lo, std::uint64_t hi, Visit& visit);
+  bool order_entries();
+  template <class Skip, class Visit>
+  void visit_keys(int cls, std::uint64_t lo, std::uint64_t hi, Skip& skip, Visit& visit);
 
   const double* xs_;
   const double* ys_;
   int segments_ = 0;
   int directed_ = 0;
-  std::uint64_t* entries_ = nullptr;  // sorted, once asked for
-  int* bucket_begin_ = nullptr;       // (CLASSES << bucket_key_bits_) + 1: each bucket's first entry
-  int bucket_key_bits_ = 0;
+  std::uint64_t* entries_ = nullptr;  // ordered, once asked for
+  int* step_begin_ = nullptr;         // (slots << step_bits_) + 1: each step's first entry
+  int step_bits_ = MAP_BITS;
+  int slot_[CLASSES] = {};            // a class's place among the classes present
+  int step_of(std::uint64_t entry) const {
+    const int cls = static_cast<int>(entry >> CLASS_SHIFT);
+    return (slot_[cls] << step_bits_) + static_cast<int>(((entry >> INDEX_BITS) & KEY_MASK) >> (KEY_BITS - step_bits_));
+  }
   enum class Entries { not_sorted, sorted, no_memory } entries_state_ = Entries::not_sorted;
+  RunBoxes entry_boxes_;  // over the sorted entries
   int* zero_length_ = nullptr;
+  RunBoxes zero_boxes_;   // over zero_length_, in vertex order
   int zero_count_ = 0;
-  int lowest_exponent_ = 0;  // class c holds |d|inf in [2^(lowest+c), 2^(lowest+c+1)); the last, all above
+  // Class c holds |d|inf in [2^(lowest + c*CLASS_SPAN), 2^(lowest + (c+1)*CLASS_SPAN)); the
+  // last, all above. A class spans several binary orders: a look-up asks each class once,
+  // and the bound of a class, from its shortest, is at most 2^CLASS_SPAN times a segment's own.
+  static constexpr int CLASS_SPAN = 3;
+  int lowest_exponent_ = 0;
   int class_count_[CLASSES] = {};
   std::uint64_t map_[CLASSES][MAP_WORDS] = {};  // bit: a segment's key in that step of its class
   bool ready_ = false;
 };
 
-template <class Visit>
-void DirectionIndex::visit_keys(int cls, std::uint64_t lo, std::uint64_t hi, Visit& visit) {
+template <class Skip, class Visit>
+void DirectionIndex::visit_keys(int cls, std::uint64_t lo, std::uint64_t hi, Skip& skip, Visit& visit) {
   if (!present(cls, lo, hi)) return;
   if (entries_state_ == Entries::not_sorted) {
-    entries_state_ = sort_entries() ? Entries::sorted : Entries::no_memory;
+    entries_state_ = order_entries() ? Entries::sorted : Entries::no_memory;
   }
   if (entries_state_ == Entries::no_memory) {
     // Without memory to sort them, the entries are made again one by one: the same visits.
@@ -104,53 +259,45 @@ void DirectionIndex::visit_keys(int cls, std::uint64_t lo, std::uint64_t hi, Vis
     }
     return;
   }
-  const std::uint64_t c = static_cast<std::uint64_t>(cls) << CLASS_SHIFT;
-  const std::uint64_t first = c | (lo << INDEX_BITS);
-  const std::uint64_t last_step = (c | (hi << INDEX_BITS)) >> SORTED_SHIFT;
-  // The first entry whose sorted bits reach those of first, inside first's bucket.
-  const std::uint64_t bucket = first >> (CLASS_SHIFT - bucket_key_bits_);
-  int a = bucket_begin_[bucket], b = bucket_begin_[bucket + 1];
-  while (a < b) {
-    const int mid = a + (b - a) / 2;
-    if ((entries_[mid] >> SORTED_SHIFT) < (first >> SORTED_SHIFT)) a = mid + 1;
-    else b = mid;
-  }
-  const int end = bucket_begin_[(cls + 1) << bucket_key_bits_];
-  for (; a < end && (entries_[a] >> SORTED_SHIFT) <= last_step; ++a) {
-    const std::uint64_t key = (entries_[a] >> INDEX_BITS) & KEY_MASK;
-    if (key >= lo && key <= hi) visit(static_cast<int>(entries_[a] & INDEX_MASK));
-  }
+  const int first_step = (slot_[cls] << step_bits_) + static_cast<int>(lo >> (KEY_BITS - step_bits_));
+  const int last_step = (slot_[cls] << step_bits_) + static_cast<int>(hi >> (KEY_BITS - step_bits_));
+  const int a = step_begin_[first_step], e = step_begin_[last_step + 1];
+  auto leaf = [&](int i0, int i1) {
+    for (int i = i0; i < i1; ++i) {
+      const std::uint64_t key = (entries_[i] >> INDEX_BITS) & KEY_MASK;
+      if (key >= lo && key <= hi) visit(static_cast<int>(entries_[i] & INDEX_MASK));
+    }
+  };
+  // A few entries are filtered by their keys at once: cheaper than testing their boxes.
+  if (e - a <= 4 * RunBoxes::GROUP) leaf(a, e);
+  else entry_boxes_.walk(a, e, skip, leaf);
 }
 
-template <class Visit>
-void DirectionIndex::for_each_candidate(double ex, double ey, double e_length_bound, double spread,
+template <class Skip, class Visit>
+void DirectionIndex::for_each_candidate(double ex, double ey, double e_length_bound, double spread, Skip& skip,
                                         Visit visit) {
-  for (int k = 0; k < zero_count_; ++k) visit(zero_length_[k]);
-  // The key grows with the angle at a rate between 1/2 and 1 (its derivative is
-  // 1 / (|cos| + sin)^2), so the keys of the directions within alpha of e's lie within
-  // alpha of e's key, around the circle [0, 2).
+  auto zero_leaf = [&](int i0, int i1) {
+    for (int i = i0; i < i1; ++i) visit(zero_length_[i]);
+  };
+  zero_boxes_.walk(0, zero_count_, skip, zero_leaf);
   const double key = direction_key(ex, ey);
-  constexpr double pi = 3.14159265358979323846;
   constexpr std::uint64_t all = KEY_MASK;
   for (int cls = 0; cls < CLASSES; ++cls) {
     if (class_count_[cls] == 0) continue;
-    const double s = spread * (std::ldexp(1.0, -(lowest_exponent_ + cls)) + 1 / e_length_bound);
-    // asin(s) <= s * pi / 2; twice that, and 1e-8 for the rounding of the directions and
-    // of the keys, each near 1e-15.
-    const double alpha = pi * s + 1e-8;
-    if (!(alpha < 1)) {  // also for NaN
-      visit_keys(cls, 0, all, visit);
+    const double alpha = key_reach(spread, std::ldexp(1.0, -(lowest_exponent_ + cls * CLASS_SPAN)) + 1 / e_length_bound);
+    if (!(alpha < 1)) {
+      visit_keys(cls, 0, all, skip, visit);
       continue;
     }
     const double lo = key - alpha, hi = key + alpha;
     if (lo < 0) {
-      visit_keys(cls, key_of(lo + 2), all, visit);
-      visit_keys(cls, 0, key_of(hi), visit);
+      visit_keys(cls, key_of(lo + 2), all, skip, visit);
+      visit_keys(cls, 0, key_of(hi), skip, visit);
     } else if (hi >= 2) {
-      visit_keys(cls, key_of(lo), all, visit);
-      visit_keys(cls, 0, key_of(hi - 2), visit);
+      visit_keys(cls, key_of(lo), all, skip, visit);
+      visit_keys(cls, 0, key_of(hi - 2), skip, visit);
     } else {
-      visit_keys(cls, key_of(lo), key_of(hi), visit);
+      visit_keys(cls, key_of(lo), key_of(hi), skip, visit);
     }
   }
 }

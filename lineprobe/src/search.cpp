@@ -1,7 +1,6 @@
 #include "search.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <new>
@@ -10,17 +9,16 @@
 #include "crossing.h"
 #include "direction_index.h"
 #include "search_filter.h"
-#include "vertex_tree.h"
 
-// A section is answered by the walk in vertex order (vertex_tree.cpp says why that walk is
-// exact) or, where that walk would open too many boxes, by the search by place below;
-// which one answers changes the time only.
+// Every section is answered by one walk over boxes packed by place (box_tree.h), lowest
+// segment index first, and where a box was skipped for its distance alone, by a look-up
+// in the index by direction (direction_index.h) for the segments that distance cannot
+// rule out; a zero-length section by its own argument (3 below).
 //
-// Why the search by place gives the exhaustive answer. The answer is the lowest index l whose class
+// Why this gives the exhaustive answer. The answer is the lowest index l whose class
 // is not CROSS_NONE. Every segment is either classified exactly, or proven CROSS_NONE by
-// one of the two arguments below; the lowest index among the segments classified not NONE
-// is then the answer. (A zero-length section goes to the exhaustive search: it has no
-// direction, and a zero-length section point on any segment's line touches it.)
+// one of the arguments below, or skipped because a lower index was already found not
+// NONE; the lowest index among the segments classified not NONE is then the answer.
 //
 // 1. Side. A box certified by box_side (search_filter.h) to hold only vertices strictly on
 //    one side of the section's line holds only segments whose dC and dD have one strict
@@ -48,80 +46,77 @@
 //    |P1 - Q1| |P2 - Q1| <= R^2, so by the same step 1 both computed values keep their
 //    strict sign, and the class is CROSS_NONE: a contradiction.
 //    |d x e| = |d| |e| sin(phi) <= K means sin(phi) <= C (1/|d| + 1/|e|) with
-//    C = (2.01u R^2 + t) / g. DirectionIndex finds every segment within that (widened)
-//    bound, and every zero-length segment, in one look-up per length class; they are
-//    classified exactly. Every other segment of a box lying g beyond the section's box is
-//    CROSS_NONE, and the box is skipped.
+//    C = (2.01u R^2 + t) / g. So a box of the walk that lies g beyond the section's box,
+//    with R taken over that box alone, is done when it holds no zero-length segment and
+//    its range of directions (BoxDirections, with its shortest length for |d|) lies
+//    outside that bound. Any other such box is opened, or skipped once the index by
+//    direction is asked for the segments within the largest C of the boxes so skipped:
+//    DirectionIndex finds every segment within that (widened) bound, and every
+//    zero-length segment, in one look-up per length class, and they are classified
+//    exactly, or dropped by argument 1 for their own ends.
 //
-// The numbers used. The box test is fl(a - b) >= margin, so the true gap is at least
-// g = margin / 2. R is taken from the box of all vertices as max |dx| + max |dy| over
-// both ends (at least the distance); |e| >= E/2 with E = max(|fl(ex)|, |fl(ey)|). The
-// spread handed to the index is 4 (4u R^2 + 2^-1060) / margin, about twice
-// C = 2 (2.01u R^2 + t) / margin even after its own roundings; an overflow makes it
-// infinite or NaN, and then every segment is a candidate. A wider near region means more
-// boxes to open, a narrower one more candidates: the margin is E / 64 unless R is
-// so large (a long alignment) that candidates would be many. Narrow, because on folded
-// alignments the candidates stay few and a box far off costs four comparisons only.
+// The numbers used. A box's gap is the largest of fl(a - b) over the four sides; when it
+// is positive the true gap is at least g = gap / 2. R is max |dx| + max |dy| over the
+// box's corners and both ends (at least the distance). The box's spread is
+// 4 (4u R^2 + 2^-1060) / gap, about twice C = 2 (2.01u R^2 + t) / gap even after its own
+// roundings; the largest goes to the index, with |e| >= E/2, E = max(|fl(ex)|, |fl(ey)|).
+// A box is skipped for its distance only while fl(4 (4u R^2 + 2^-1060)) is at most
+// fl(cap * gap), cap = E * 2^-30 / pi, so that its spread is at most about the cap and the
+// index's bound from 1/|e| stays below the 1e-8 it adds anyway for the rounding of
+// directions: a box whose spread is larger (near the section, or long beside it) is
+// opened instead, and its smaller boxes lie nearer to their own ends. A spread that
+// overflows to infinity or NaN is never at most that, so such a box is opened too. Every
+// far box, leaves too, is first held against its own directions with twice its spread
+// (twice the cap when under it, wider than its own spread, which the roundings of that
+// test leave at most a few units in the last place above the cap: no division then); an
+// infinite or NaN bound reaches every direction and settles nothing.
+//
+// 3. Zero-length sections. With Q1 = Q2, dC and dD are exactly zero, and dA = dB is the
+//    orientation value of the point against the segment's line: the class is 2 exactly
+//    when that value rounds to zero, and always for a zero-length segment. The first
+//    zero-length segment therefore bounds the answer, and the segments before it are
+//    classified in vertex order.
+//
+// Cost of one section. The walk by place tests the children of the boxes it opens: the
+// boxes that the side test cannot place on one side of the section's line, below the best
+// index found, near the section or too near for their spread, or far with a direction
+// range or a zero-length segment that argument 2 does not settle. Near the section that is
+// an R-tree's box query, about log N boxes and those of the segments the box meets. Far
+// boxes that the line meets and that hold candidates are opened until the run has spent
+// about four box tests a segment on them (about what ordering the index costs), and sent
+// to the index after: the cost of renting before buying, at most about twice the cheaper
+// of the two, whatever the input, with no threshold fitted to a shape. A look-up in the
+// index reads, per length class, the steps of direction within its bound and of them only
+// the runs whose boxes meet the section's line below the best index. So a section pays,
+// beyond the box query, for each place before its answer where its infinite line meets
+// segments of nearly its own direction or repeated vertices: the places where a box
+// query would not look, and where an exact answer must. A zero-length section costs up
+// to the first zero-length segment's index in classifications (at worst N - 1): it has no
+// direction to look up, and any segment whose line passes through its point touches it.
 
 namespace {
 
 constexpr double U = 0x1p-53;
 
-// A walk in vertex order may open this many boxes before it is finished without a budget.
-// Once FOLDED_SECTIONS sections were asked, the alignment counts as folded when a quarter
-// of them overran or their walks opened on average FOLDED_BOXES_PER_LEVEL boxes for each
-// binary digit of the vertex count (a road that does not fold needs one to two: 12 of 33
-// at 2,000 vertices, 40 of 60 at a million), and the search by place answers every
-// section from then on.
-constexpr int ORDER_BUDGET = 256;
-constexpr int FOLDED_SECTIONS = 64;
-constexpr int FOLDED_BOXES_PER_LEVEL = 3;
-// An alignment FOLDED_LENGTH times as long as its box is wide and high (in |dx| + |dy|)
-// counts as folded from the start, without a walk: the benchmark's road corridors measure
-// 0.8 to 1.2, its zig-zags, serpentines and spirals 17 to 95.
-constexpr double FOLDED_LENGTH = 8;
-
 class Search {
  public:
-  Search(const double* xs, const double* ys, int n, SearchWay way)
-      : xs_(xs), ys_(ys), n_(n), way_(way),
-        folded_mean_(FOLDED_BOXES_PER_LEVEL * std::bit_width(static_cast<unsigned>(n))) {
-    const bool walk = way == SearchWay::vertex_order || (way == SearchWay::adaptive && !folded_by_length());
-    if (walk) order_ = new (std::nothrow) VertexTree(xs, ys, n);
-    if (order_ != nullptr && !order_->ready()) drop_vertex_tree();
-  }
+  Search(const double* xs, const double* ys, int n, FarBoxes way)
+      : xs_(xs), ys_(ys), n_(n),
+        far_allowance_(way == FarBoxes::rented ? 4LL * n : way == FarBoxes::opened ? LLONG_MAX : 0) {}
   ~Search() {
-    delete order_;
     delete place_;
+    delete[] later_;
     delete index_;
   }
   Search(const Search&) = delete;
   Search& operator=(const Search&) = delete;
 
   int first_hit(double x1, double y1, double x2, double y2) {
-    if (x1 == x2 && y1 == y2) return first_crossed_segment(xs_, ys_, n_, x1, y1, x2, y2);
-    ++sections_;
-    if (order_ != nullptr) {
-      const int allowed = way_ == SearchWay::vertex_order ? INT_MAX : ORDER_BUDGET;
-      int left = allowed;
-      const int hit = order_->first_hit(x1, y1, x2, y2, left);
-      opened_ += allowed - left;
-      const bool over = hit == VertexTree::OVER_BUDGET;
-      over_budget_ += over;
-      if (way_ == SearchWay::adaptive && sections_ >= FOLDED_SECTIONS &&
-          (over_budget_ * 4 >= sections_ || opened_ >= folded_mean_ * sections_)) {
-        drop_vertex_tree();
-        if (!over) return hit;
-      } else {
-        if (!over) return hit;
-        // A few overruns do not pay for building the indexes by place.
-        int unbounded = INT_MAX;
-        return order_->first_hit(x1, y1, x2, y2, unbounded);
-      }
-    }
+    if (x1 == x2 && y1 == y2) return point_hit(x1, y1);
     if (place_ == nullptr) {
       place_ = new (std::nothrow) BoxTree(xs_, ys_, n_);
-      shortest_ = shortest_segment();
+      // Room for every node at once; without it far boxes are opened at once.
+      if (place_ != nullptr && place_->ready()) later_ = new (std::nothrow) int[place_->size()];
     }
     // Without memory for the indexes the plain search gives the same answers, only slower.
     if (place_ == nullptr || !place_->ready()) return first_crossed_segment(xs_, ys_, n_, x1, y1, x2, y2);
@@ -129,9 +124,19 @@ class Search {
   }
 
  private:
-  void drop_vertex_tree() {
-    delete order_;
-    order_ = nullptr;
+  int point_hit(double x, double y) {
+    if (first_zero_ == UNKNOWN) {
+      first_zero_ = -1;
+      for (int l = 0; l + 1 < n_; ++l) {
+        if (xs_[l] == xs_[l + 1] && ys_[l] == ys_[l + 1]) {
+          first_zero_ = l;
+          break;
+        }
+      }
+    }
+    if (first_zero_ < 0) return first_crossed_segment(xs_, ys_, n_, x, y, x, y);
+    const int hit = first_crossed_segment(xs_, ys_, first_zero_ + 1, x, y, x, y);
+    return hit >= 0 ? hit : first_zero_;
   }
 
   int by_place(const BoxTree& tree, double x1, double y1, double x2, double y2) {
@@ -143,38 +148,61 @@ class Search {
         best = l;
     };
 
-    // The near region, widened until the segments that distance cannot rule out are few
-    // (a bound on their angle to the section of about 1e-6).
     const double e_max = std::max(std::fabs(ex), std::fabs(ey));
-    const BoxNode& all = tree.bounds();
-    auto reach = [&](double qx, double qy) {
-      return std::max(std::fabs(all.x0 - qx), std::fabs(all.x1 - qx)) +
-             std::max(std::fabs(all.y0 - qy), std::fabs(all.y1 - qy));
+    const double spread_cap = e_max * (0x1p-30 / 3.14159265358979323846);
+    double spread = 0;  // the largest of the boxes skipped for their distance
+    const double key = direction_key(ex, ey);
+    const SectionFrame f = make_frame(x1, y1, x2, y2);
+    auto reach = [](const BoxNode& b, double qx, double qy) {
+      return std::max(std::fabs(b.x0 - qx), std::fabs(b.x1 - qx)) + std::max(std::fabs(b.y0 - qy), std::fabs(b.y1 - qy));
     };
-    const double r = std::max(reach(x1, y1), reach(x2, y2));
-    const double error = 4 * (4 * U * r * r + 0x1p-1060);
-    const double wanted = error * (1 / shortest_ + 2 / e_max) * 0x1p20;
-    const double margin = wanted > e_max / 64 ? wanted : e_max / 64;  // also for NaN
-    const double spread = std::isfinite(margin) ? error / margin : INFINITY;
 
-    // Every other segment near the section, by the boxes. The candidates are only needed
-    // when a box was skipped for its distance alone.
+    const BoxNode& all = tree.bounds();
+    // Most boxes lie clear of the line: the side test with the bound of all boxes is
+    // cheaper and settles them.
+    const double wide_bound = enclosing_bound(f, all.x0, all.y0, all.x1, all.y1);
     const double qx0 = std::min(x1, x2), qx1 = std::max(x1, x2);
     const double qy0 = std::min(y1, y2), qy1 = std::max(y1, y2);
-    const SectionFrame f = make_frame(x1, y1, x2, y2);
     int stack[BoxTree::FANOUT * 40];
     int top = 0;
     stack[top++] = tree.root();
-    bool skipped_by_distance = false;
-    while (top > 0) {
-      const BoxNode& nd = tree.node(stack[--top]);
+    // Far boxes that must be opened wait until the near ones are done: the answer found
+    // near the section then skips those of higher indices.
+    int waiting = 0;
+    while (top > 0 || waiting > 0) {
+      const bool far = top == 0;
+      const int at = far ? later_[--waiting] : stack[--top];
+      const BoxNode& nd = tree.node(at);
       if (nd.first_segment >= best) continue;
-      // The four comparisons first: they are far cheaper than the side test.
-      if (nd.x0 - qx1 >= margin || qx0 - nd.x1 >= margin || nd.y0 - qy1 >= margin || qy0 - nd.y1 >= margin) {
-        skipped_by_distance = true;
-        continue;
+      const int side = box_side_within(f, wide_bound, nd.x0, nd.y0, nd.x1, nd.y1);
+      if (side == 1 || side == -1 || (side == 2 && box_side(f, nd.x0, nd.y0, nd.x1, nd.y1) != 0)) continue;
+      const double gap = std::max(std::max(nd.x0 - qx1, qx0 - nd.x1), std::max(nd.y0 - qy1, qy0 - nd.y1));
+      if (gap > 0) {
+        const double r = std::max(reach(nd, x1, y1), reach(nd, x2, y2));
+        const double error = 4 * (4 * U * r * r + 0x1p-1060);  // the spread times the gap
+        const bool capped = error <= spread_cap * gap;
+        // Argument 2 for the box's own segments, with twice its spread (or twice the cap,
+        // when it is under the cap: no division then): the box is done unless it holds a
+        // zero-length segment or one whose direction may lie within that bound.
+        if (!nd.zero_length) {
+          const double bound = capped ? 2 * spread_cap : 2 * (error / gap);
+          if (!tree.may_have_key(at, key, key_reach(bound, tree.directions(at).inverse_shortest + 2 / e_max)))
+            continue;
+        }
+        // Any other far box under the cap is opened while the run's allowance lasts, and
+        // left to the index after; a leaf is scanned.
+        if (capped && !nd.leaf) {
+          if (far_allowance_ <= 0) {
+            spread = std::max(spread, error / gap);
+            continue;
+          }
+          if (!far && later_ != nullptr) {
+            later_[waiting++] = at;
+            continue;
+          }
+          far_allowance_ -= nd.end - nd.begin;
+        }
       }
-      if (box_side(f, nd.x0, nd.y0, nd.x1, nd.y1) != 0) continue;
       if (!nd.leaf) {
         for (int c = nd.end - 1; c >= nd.begin; --c) stack[top++] = c;
         continue;
@@ -186,26 +214,41 @@ class Search {
         prev = next;
       }
     }
-    if (skipped_by_distance) {
+    if (spread > 0) {
       DirectionIndex* index = direction_index();
       if (index == nullptr) return first_crossed_segment(xs_, ys_, n_, x1, y1, x2, y2);
-      index->for_each_candidate(ex, ey, e_max / 2, spread, consider);
+      // A run is skipped when its segments all lie strictly on one side of the section's
+      // line (argument 1) or none of them comes before the best found.
+      auto skip = [&](const RunBox& b) {
+        if (b.first_segment >= best) return true;
+        const int side = box_side_within(f, wide_bound, b.x0, b.y0, b.x1, b.y1);
+        return side == 1 || side == -1 || (side == 2 && box_side(f, b.x0, b.y0, b.x1, b.y1) != 0);
+      };
+      // The same side test for a candidate's own ends first: far cheaper than classifying.
+      auto candidate = [&](int l) {
+        if (l >= best) return;
+        const int side = point_side(f, xs_[l], ys_[l]);
+        if (side != 0 && side == point_side(f, xs_[l + 1], ys_[l + 1])) return;
+        consider(l);
+      };
+      index->for_each_candidate(ex, ey, e_max / 2, spread, skip, candidate);
     }
     return best == INT_MAX ? -1 : best;
   }
 
- private:
   const double* xs_;
   const double* ys_;
   int n_;
-  SearchWay way_;
-  VertexTree* order_ = nullptr;
   BoxTree* place_ = nullptr;
-  long long sections_ = 0;
-  long long over_budget_ = 0;
-  long long opened_ = 0;  // boxes opened by the walks in vertex order
-  long long folded_mean_;
-  double shortest_ = 1;  // set with place_
+  // Boxes far from their sections that may hold a candidate are opened, one unit a child,
+  // until the run has spent about what building the index by direction costs (a few
+  // passes over the segments); from then on the index answers for them. The same rule as
+  // renting until the rent paid would have bought: at most about twice the cheaper of
+  // never building the index and building it at once.
+  long long far_allowance_ = 0;
+  int* later_ = nullptr;  // far boxes waiting to be opened
+  static constexpr int UNKNOWN = -2;
+  int first_zero_ = UNKNOWN;  // the first zero-length segment, -1 for none
   // Built when a section first needs it: runs where no box is ever skipped for its
   // distance alone never pay for it.
   DirectionIndex* index_ = nullptr;
@@ -214,35 +257,16 @@ class Search {
     if (index_ == nullptr) index_ = new (std::nothrow) DirectionIndex(xs_, ys_, n_);
     return index_ != nullptr && index_->ready() ? index_ : nullptr;
   }
-  bool folded_by_length() const {
-    double length = 0;
-    double x0 = xs_[0], x1 = xs_[0], y0 = ys_[0], y1 = ys_[0];
-    for (int i = 1; i < n_; ++i) {
-      length += std::fabs(xs_[i] - xs_[i - 1]) + std::fabs(ys_[i] - ys_[i - 1]);
-      x0 = std::min(x0, xs_[i]), x1 = std::max(x1, xs_[i]);
-      y0 = std::min(y0, ys_[i]), y1 = std::max(y1, ys_[i]);
-    }
-    return length > FOLDED_LENGTH * ((x1 - x0) + (y1 - y0));  // false for NaN
-  }
-  // A power of two at most the length of every segment that is not of zero length.
-  double shortest_segment() const {
-    double m = INFINITY;
-    for (int l = 0; l + 1 < n_; ++l) {
-      const double d = std::max(std::fabs(xs_[l + 1] - xs_[l]), std::fabs(ys_[l + 1] - ys_[l]));
-      if (d != 0 && d < m) m = d;
-    }
-    return std::isfinite(m) ? std::ldexp(1.0, std::ilogb(m)) : 1.0;
-  }
 };
 
 }  // namespace
 
 void answer_sections(const double* xs, const double* ys, int n,
                      const SectionLine* sections, std::size_t m, int* answers) {
-  answer_sections_by(SearchWay::adaptive, xs, ys, n, sections, m, answers);
+  answer_sections_by(FarBoxes::rented, xs, ys, n, sections, m, answers);
 }
 
-void answer_sections_by(SearchWay way, const double* xs, const double* ys, int n,
+void answer_sections_by(FarBoxes way, const double* xs, const double* ys, int n,
                         const SectionLine* sections, std::size_t m, int* answers) {
   if (n < 2) {
     for (std::size_t k = 0; k < m; ++k) answers[k] = -1;

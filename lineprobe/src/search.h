@@ -8,16 +8,15 @@ struct SectionLine {
 };
 
 // answers[k] := first_crossed_segment for sections[k], for k < m (n vertices in xs, ys):
-// the same answers, found by walking boxes over the polyline in vertex order, and where
-// that proves costly (an alignment that folds back on itself) through boxes packed by
-// place and the segments sorted by direction, built once per call. Beside the vertex
-// arrays it takes at most about three quarters of their size; without that memory the
-// exhaustive search answers.
+// the same answers, found by walking boxes packed by place lowest segment index first, and
+// the segments sorted by direction for those that the distance to the section cannot rule
+// out, built once per call. Without memory for them the exhaustive search answers.
 void answer_sections(const double* xs, const double* ys, int n,
                      const SectionLine* sections, std::size_t m, int* answers);
 
-// The same with the way chosen: adaptive (what answer_sections does), or one way for every
-// section, so that tests can hold each to the exhaustive answers.
-enum class SearchWay { adaptive, vertex_order, by_place };
-void answer_sections_by(SearchWay way, const double* xs, const double* ys, int n,
+// The same with far boxes that may hold a candidate always opened (opened), always left to
+// the index by direction (indexed), or as answer_sections does it (rented), so that tests
+// can hold each way to the exhaustive answers.
+enum class FarBoxes { rented, opened, indexed };
+void answer_sections_by(FarBoxes way, const double* xs, const double* ys, int n,
                         const SectionLine* sections, std::size_t m, int* answers);

@@ -88,6 +88,38 @@ inline int box_side(const SectionFrame& f, double x0, double y0, double x1, doub
   return 0;
 }
 
+// The bound of box_side for any box inside the box [x0,x1] x [y0,y1]: every max_abs there
+// is at most the enclosing box's, and rounding to nearest is monotone, so its mag and its
+// bound are at least those of the smaller box. With it, box_side_within makes the same
+// test as box_side with a larger bound: a +1 or -1 from it is as certain, only more boxes
+// get 0 (those near the line, which box_side then decides).
+inline double enclosing_bound(const SectionFrame& f, double x0, double y0, double x1, double y1) {
+  using namespace filter_detail;
+  const double mx1 = max_abs(x0 - f.qx1, x1 - f.qx1);
+  const double my1 = max_abs(y0 - f.qy1, y1 - f.qy1);
+  const double mx2 = max_abs(x0 - f.qx2, x1 - f.qx2);
+  const double my2 = max_abs(y0 - f.qy2, y1 - f.qy2);
+  const double mag = (mx1 * my2 + my1 * mx2) + (f.aex * my1 + f.aey * mx1);
+  return REL * mag + ABS;
+}
+
+// +1 / -1 as box_side with the given bound; 0 when the box meets the line as these values
+// see it (box_side would say 0 too, with the same corners: no need to ask it), 2 when it
+// lies near the line only, where box_side may still tell.
+inline int box_side_within(const SectionFrame& f, double bound, double x0, double y0, double x1, double y1) {
+  const double ax0 = x0 - f.qx1;
+  const double ax1 = x1 - f.qx1;
+  const double ay0 = y0 - f.qy1;
+  const double ay1 = y1 - f.qy1;
+  const bool ex_pos = f.ex >= 0;
+  const bool ey_pos = f.ey >= 0;
+  const double lo = f.ex * (ex_pos ? ay0 : ay1) - f.ey * (ey_pos ? ax1 : ax0);
+  const double hi = f.ex * (ex_pos ? ay1 : ay0) - f.ey * (ey_pos ? ax0 : ax1);
+  if (lo > bound) return 1;
+  if (hi < -bound) return -1;
+  return lo > 0 || hi < 0 ? 2 : 0;
+}
+
 inline int point_side(const SectionFrame& f, double x, double y) {
   return box_side(f, x, y, x, y);
 }

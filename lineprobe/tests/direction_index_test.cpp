@@ -28,7 +28,8 @@ bool within_bound(const Polyline& p, int l, double ex, double ey, double spread)
   const long double dx = static_cast<long double>(p.xs[l + 1]) - p.xs[l];
   const long double dy = static_cast<long double>(p.ys[l + 1]) - p.ys[l];
   const long double d = std::hypot(dx, dy), e = std::hypot(static_cast<long double>(ex), static_cast<long double>(ey));
-  if (d == 0) return true;  // zero-length segments are always visited
+  // The first zero-length segment of every run of them is always visited.
+  if (d == 0) return l == 0 || p.xs[l - 1] != p.xs[l] || p.ys[l - 1] != p.ys[l];
   const long double sine = std::fabs(dx * ey - dy * ex) / (d * e);
   return sine <= spread * (1 / d + 1 / e);
 }

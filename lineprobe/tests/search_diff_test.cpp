@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "crossing.h"
+#include "breaking.h"
 #include "folded.h"
 #include "search.h"
 #include "search_filter.h"
@@ -211,8 +212,33 @@ Input folded_input(Rng& rng, int shape) {
   return in;
 }
 
+// The benchmark's shapes built to break the search, small, with its own sections and a few
+// of every awkward kind (add_sections) over the same polyline.
+Input breaking_input(Rng& rng, const char* family) {
+  corridor::Alignment a;
+  std::vector<corridor::Section> lines;
+  const int n = uniform_int(rng, 40, 1500);
+  const int param = std::string(family) == "zero-runs" ? uniform_int(rng, 2, 12) : uniform_int(rng, 2, 30);
+  breaking::make(family, n, 30, param, rng, a, lines);
+  Input in;
+  in.xs = a.xs;
+  in.ys = a.ys;
+  for (const corridor::Section& q : lines) in.sections.push_back({q.x1, q.y1, q.x2, q.y2});
+  double x0 = in.xs[0], x1 = x0, y0 = in.ys[0], y1 = y0;
+  for (std::size_t i = 0; i < in.xs.size(); ++i) {
+    x0 = std::min(x0, in.xs[i]), x1 = std::max(x1, in.xs[i]);
+    y0 = std::min(y0, in.ys[i]), y1 = std::max(y1, in.ys[i]);
+  }
+  add_sections(in, rng, 10, [&](double& px, double& py) {
+    px = uniform_real(rng, x0, x1);
+    py = uniform_real(rng, y0, y1);
+  });
+  return in;
+}
+
 enum class Kind { Grid, GridTiny, GridSubnormal, GridHuge, GridOffset, Corridor, CorridorTiny,
-                  CorridorHuge, CorridorSurvey, NearCollinear, NearCollinearTiny, ZigZag, Serpentine, Spiral };
+                  CorridorHuge, CorridorSurvey, NearCollinear, NearCollinearTiny, ZigZag, Serpentine, Spiral,
+                  Doubled, ZeroRuns, Along, ZigZagParallel, ZigZagEarly, Hair, Trap, Tiny, Comb };
 
 Input make_input(Kind kind, Rng& rng) {
   switch (kind) {
@@ -236,6 +262,15 @@ Input make_input(Kind kind, Rng& rng) {
     case Kind::ZigZag: return folded_input(rng, 0);
     case Kind::Serpentine: return folded_input(rng, 1);
     case Kind::Spiral: return folded_input(rng, 2);
+    case Kind::Doubled: return breaking_input(rng, "doubled");
+    case Kind::ZeroRuns: return breaking_input(rng, "zero-runs");
+    case Kind::Along: return breaking_input(rng, "along");
+    case Kind::ZigZagParallel: return breaking_input(rng, "zigzag-parallel");
+    case Kind::ZigZagEarly: return breaking_input(rng, "zigzag-early");
+    case Kind::Hair: return breaking_input(rng, "hair");
+    case Kind::Trap: return breaking_input(rng, "trap");
+    case Kind::Tiny: return breaking_input(rng, "tiny");
+    case Kind::Comb: return breaking_input(rng, "comb");
   }
   return {};
 }
@@ -243,7 +278,9 @@ Input make_input(Kind kind, Rng& rng) {
 const char* kind_name(Kind kind) {
   static const char* const names[] = {"Grid", "GridTiny", "GridSubnormal", "GridHuge", "GridOffset",
                                       "Corridor", "CorridorTiny", "CorridorHuge", "CorridorSurvey",
-                                      "NearCollinear", "NearCollinearTiny", "ZigZag", "Serpentine", "Spiral"};
+                                      "NearCollinear", "NearCollinearTiny", "ZigZag", "Serpentine", "Spiral",
+                                      "Doubled", "ZeroRuns", "Along", "ZigZagParallel", "ZigZagEarly", "Hair",
+                                      "Trap", "Tiny", "Comb"};
   return names[static_cast<int>(kind)];
 }
 
@@ -265,12 +302,13 @@ void for_each_input(Kind kind, std::uint64_t stream, Check check) {
   }
 }
 
-// Each way of the search on its own (the adaptive one mostly walks in vertex order on
-// inputs this small), against the exhaustive answers.
+// Far boxes opened, left to the index by direction, and both as a run does it (inputs this
+// small seldom use up what the run allows for opening them): each against the exhaustive
+// answers.
 TEST_P(SearchDiff, IndexedSearchGivesTheExhaustiveAnswers) {
   for_each_input(GetParam(), 1000003u, [](int seed, const Input& in, Rng&, int& failures) {
     const int n = static_cast<int>(in.xs.size());
-    for (const SearchWay way : {SearchWay::adaptive, SearchWay::vertex_order, SearchWay::by_place}) {
+    for (const FarBoxes way : {FarBoxes::rented, FarBoxes::opened, FarBoxes::indexed}) {
       std::vector<int> answers(in.sections.size(), -7);
       answer_sections_by(way, in.xs.data(), in.ys.data(), n, in.sections.data(), in.sections.size(),
                          answers.data());
@@ -323,14 +361,15 @@ INSTANTIATE_TEST_SUITE_P(Generators, SearchDiff,
                          testing::Values(Kind::Grid, Kind::GridTiny, Kind::GridSubnormal, Kind::GridHuge,
                                          Kind::GridOffset, Kind::Corridor, Kind::CorridorTiny,
                                          Kind::CorridorHuge, Kind::CorridorSurvey, Kind::NearCollinear,
-                                         Kind::NearCollinearTiny, Kind::ZigZag, Kind::Serpentine, Kind::Spiral),
+                                         Kind::NearCollinearTiny, Kind::ZigZag, Kind::Serpentine, Kind::Spiral,
+                                         Kind::Doubled, Kind::ZeroRuns, Kind::Along, Kind::ZigZagParallel,
+                                         Kind::ZigZagEarly, Kind::Hair, Kind::Trap, Kind::Tiny, Kind::Comb),
                          [](const testing::TestParamInfo<Kind>& info) { return std::string(kind_name(info.param)); });
 
-// Zig-zags with legs long enough that the alignment is not counted folded from its length
-// alone, and enough of them that the adaptive search switches from walks in vertex order to
-// the search by place partway through the sections (after about two thirds of them): answers
-// on both sides of the switch must be the exhaustive ones.
-TEST(SearchAdaptive, FoldedRunsAnswerLikeTheExhaustiveSearchAcrossTheSwitch) {
+// Zig-zags of long legs at the benchmark's own sizes, where sections' lines run beside
+// many legs far from their sections, and enough segments that the index by direction
+// cuts its steps finer than on the small inputs above.
+TEST(SearchFolded, LongLegZigZagsAnswerLikeTheExhaustiveSearch) {
   struct Family {
     const char* name;
     int n, m, param;
@@ -344,16 +383,21 @@ TEST(SearchAdaptive, FoldedRunsAnswerLikeTheExhaustiveSearchAcrossTheSwitch) {
     std::vector<SectionLine> sections;
     for (const corridor::Section& q : lines) sections.push_back({q.x1, q.y1, q.x2, q.y2});
     const int n = static_cast<int>(a.xs.size());
-    std::vector<int> answers(sections.size(), -7);
-    answer_sections(a.xs.data(), a.ys.data(), n, sections.data(), sections.size(), answers.data());
-    int failures = 0;
-    for (std::size_t k = 0; k < sections.size() && failures < 5; ++k) {
+    std::vector<int> expected(sections.size());
+    for (std::size_t k = 0; k < sections.size(); ++k) {
       const SectionLine& s = sections[k];
-      const int expected = first_crossed_segment(a.xs.data(), a.ys.data(), n, s.x1, s.y1, s.x2, s.y2);
-      if (answers[k] != expected) {
-        ADD_FAILURE() << fam.name << " " << fam.param << " section " << k << ": got " << answers[k]
-                      << ", exhaustive " << expected;
-        ++failures;
+      expected[k] = first_crossed_segment(a.xs.data(), a.ys.data(), n, s.x1, s.y1, s.x2, s.y2);
+    }
+    for (const FarBoxes way : {FarBoxes::rented, FarBoxes::opened, FarBoxes::indexed}) {
+      std::vector<int> answers(sections.size(), -7);
+      answer_sections_by(way, a.xs.data(), a.ys.data(), n, sections.data(), sections.size(), answers.data());
+      int failures = 0;
+      for (std::size_t k = 0; k < sections.size() && failures < 5; ++k) {
+        if (answers[k] != expected[k]) {
+          ADD_FAILURE() << fam.name << " " << fam.param << " way " << static_cast<int>(way) << " section " << k
+                        << ": got " << answers[k] << ", exhaustive " << expected[k];
+          ++failures;
+        }
       }
     }
   }
