@@ -312,7 +312,7 @@ void PrintTo(const InjectedCase& c, std::ostream* os) { *os << c.name; }
 const InjectedCase INJECTED[] = {
     {"ModeNotSet", "fchmod:error=EPERM", false, 0, false},
     {"NoStatus", "%%stat:error=EIO", false, 1, true},
-    {"CloseFailsAfterWritingInPlace", "close:error=EIO", true, 0, false},
+    {"CloseFailsAfterWritingInPlace", "close:error=EIO", true, 0, true},
 };
 
 class ReplaceInjected : public Replace, public testing::WithParamInterface<InjectedCase> {};
