@@ -362,38 +362,50 @@ Started::Started(const fs::path& exe, const std::vector<std::string>& args, cons
 
 Started::~Started() {
   if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+    if (!wstatus_) {  // an ended program's id is no longer ours to signal
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
     ::unlink(out_name_);
     ::unlink(err_name_);
   }
 }
 
+bool Started::ended() {
+  if (wstatus_) return true;
+  if (pid_ <= 0) return false;
+  int wstatus = 0;
+  if (::waitpid(pid_, &wstatus, WNOHANG) != pid_) return false;
+  wstatus_ = wstatus;
+  return true;
+}
+
 Result Started::wait(double seconds) {
   Result result;
   if (pid_ <= 0) return result;
-  int wstatus = 0;
-  bool ended = false;
-  if (seconds < 0) {
-    ended = ::waitpid(pid_, &wstatus, 0) == pid_;
-  } else {
-    for (double waited = 0; !ended && waited < seconds; waited += 0.05) {
-      ended = ::waitpid(pid_, &wstatus, WNOHANG) == pid_;
-      if (!ended) ::usleep(50000);
-    }
+  bool ended = this->ended();
+  if (!ended && seconds < 0) {
+    int wstatus = 0;
+    if (::waitpid(pid_, &wstatus, 0) == pid_) wstatus_ = wstatus;
+    ended = wstatus_.has_value();
+  }
+  for (double waited = 0; !ended && waited < seconds; waited += 0.05) {
+    ::usleep(50000);
+    ended = this->ended();
   }
   if (!ended) {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
   pid_ = -1;
-  result.status = ended && WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  result.status = ended && WIFEXITED(*wstatus_) ? WEXITSTATUS(*wstatus_) : -1;
   result.output = read_file(out_name_);
   result.errors = read_file(err_name_);
   ::unlink(out_name_);
   ::unlink(err_name_);
   if (program_under_test_ && windows_program()) {
     result.boxes = relay_boxes(result.errors);
+    result.log = std::move(result.errors);
     result.errors.clear();  // the trace, not the program's own words
   }
   return result;
@@ -410,8 +422,12 @@ Result run_tool(const std::vector<std::string>& words, const std::vector<std::st
 
 void end_wine_session(double seconds) {
   if (!windows_program()) return;
-  run_tool({"timeout", std::to_string(static_cast<int>(seconds)), "wineserver", "--wait"},
-           {"WINEPREFIX=" + wine_prefix().string()});
+  const std::vector<std::string> env = {"WINEPREFIX=" + wine_prefix().string()};
+  const std::string limit = std::to_string(static_cast<int>(seconds));
+  if (run_tool({"timeout", limit, "wineserver", "--wait"}, env).status == 0) return;
+  // Still going then (a program hung, or a loaded machine): end it, or the next program joins it.
+  run_tool({"wineserver", "--kill"}, env);
+  run_tool({"timeout", limit, "wineserver", "--wait"}, env);
 }
 
 VirtualScreen::VirtualScreen(int width, int height) {

@@ -30,6 +30,7 @@ struct Result {
   std::string output;  // standard output
   std::string errors;  // standard error (on Linux the box writes "caption: text" here); empty under wine
   std::vector<Box> boxes;  // under wine: every MessageBoxA call, with its style
+  std::string log;         // under wine: all of standard error, wine's own messages included
 };
 
 // True when the program runs natively, so that its message box text can be read on stderr.
@@ -84,12 +85,16 @@ class Started {
   // killed and gives status -1.
   Result wait(double seconds = -1);
 
+  // True once the program has ended (wait() then returns at once with its status).
+  bool ended();
+
  private:
   friend Result run_tool(const std::vector<std::string>&, const std::vector<std::string>&);
   Started(std::vector<std::string> words, const fs::path& cwd, const std::vector<std::string>& env,
           bool program_under_test);
 
   int pid_ = -1;
+  std::optional<int> wstatus_;  // the waitpid status, once ended() saw the end
   bool program_under_test_ = false;
   char out_name_[20] = "/tmp/e2e-outXXXXXX";
   char err_name_[20] = "/tmp/e2e-errXXXXXX";

@@ -208,10 +208,37 @@ class Dialog : public ::testing::TestWithParam<DialogCase> {
     if (e2e::native()) {
       env.insert(env.end(), {"QT_QPA_PLATFORM=xcb", "QT_PLUGIN_PATH=" DRIVER_PLUGIN_PATH,
                              "QT_QPA_GENERIC_PLUGINS=curvefieldsdriver"});
-    } else {
-      e2e::end_wine_session();
     }
-    program_ = std::make_unique<e2e::Started>(exe, std::vector<std::string>{}, scratch_.root() / "elsewhere", env);
+    // A program that joins a headless wine session still going down cannot make its window
+    // and ends at once (status 0, no box): such a start is tried again, after that session.
+    // A program that showed a box, or died of an exception, is not.
+    for (int attempt = 1;; ++attempt) {
+      if (!e2e::native()) e2e::end_wine_session();
+      gone_.reset();
+      program_ = std::make_unique<e2e::Started>(exe, std::vector<std::string>{}, scratch_.root() / "elsewhere", env);
+      if (e2e::native() || attempt == 3 || !EndedUnseen()) return;
+      retried_ += "start " + std::to_string(attempt) + " ended with status " + std::to_string(gone_->status) +
+                  ":\n" + gone_->log + "\n";
+    }
+  }
+
+  // True when the program has ended (gone_ then holds how).
+  bool Gone() {
+    if (!gone_ && program_->ended()) gone_ = program_->wait(0);
+    return gone_.has_value();
+  }
+
+  // Waits until the program shows a window or ends; true when it ended having shown nothing:
+  // no window, no box, and no exception of the program in wine's log.
+  bool EndedUnseen() {
+    for (int attempt = 0; attempt < 300; ++attempt) {
+      if (!Xdo({"search", "--onlyvisible", "--name", std::string("^(") + kDialog + "|" + kErrorBox + ")$"}).empty())
+        return false;
+      if (Gone())
+        return gone_->boxes.empty() && gone_->log.find("Unhandled") == std::string::npos;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
   }
 
   std::string Xdo(const std::vector<std::string>& args) {
@@ -220,15 +247,22 @@ class Dialog : public ::testing::TestWithParam<DialogCase> {
     return e2e::run_tool(words, {screen_->display_entry()}).output;
   }
 
-  // The X window of a top-level window with this caption, once it is on the screen.
+  // The X window of a top-level window with this caption, once it is on the screen. Looking
+  // stops as soon as the program has ended: the case then fails at once, saying how it ended.
   std::string Window(const std::string& caption) {
     for (int attempt = 0; attempt < 300; ++attempt) {
       std::istringstream found(Xdo({"search", "--onlyvisible", "--name", "^" + caption + "$"}));
       std::string id;
       if (found >> id) return id;
+      if (Gone()) {
+        ADD_FAILURE() << "no window \"" << caption << "\": the program ended with status " << gone_->status
+                      << "\nstandard output:\n" << gone_->output << "\nstandard error:\n"
+                      << (e2e::native() ? gone_->errors : gone_->log) << retried_;
+        return {};
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    ADD_FAILURE() << "no window \"" << caption << "\"";
+    ADD_FAILURE() << "no window \"" << caption << "\" within 30 s" << retried_;
     return {};
   }
 
@@ -273,8 +307,12 @@ class Dialog : public ::testing::TestWithParam<DialogCase> {
     return e2e::read_file(shot);
   }
 
-  void Do(const Step& step) {
-    if (dialog_.empty() && step.kind != Step::BoxOk && step.kind != Step::BoxCancel) dialog_ = Window(kDialog);
+  // One step; false when its window never appeared, which ends the case.
+  bool Do(const Step& step) {
+    if (dialog_.empty() && step.kind != Step::BoxOk && step.kind != Step::BoxCancel) {
+      dialog_ = Window(kDialog);
+      if (dialog_.empty()) return false;
+    }
     switch (step.kind) {
       case Step::Press: {
         std::vector<std::string> args = At(step.at);
@@ -313,6 +351,7 @@ class Dialog : public ::testing::TestWithParam<DialogCase> {
       case Step::BoxOk:
       case Step::BoxCancel: {
         const std::string box = Window(kErrorBox);
+        if (box.empty()) return false;
         const Place place = PlaceOf(box);
         Xdo({"mousemove", std::to_string(place.x + place.width / 2),
              std::to_string(place.y + place.height / 2), "key", step.kind == Step::BoxOk ? "Return" : "Escape"});
@@ -336,12 +375,15 @@ class Dialog : public ::testing::TestWithParam<DialogCase> {
         break;
       }
     }
+    return true;
   }
 
   const std::string kDecoy = "DECOY| working | folder |On\r\n";
   e2e::Scratch scratch_;
   std::unique_ptr<e2e::VirtualScreen> screen_;
   std::unique_ptr<e2e::Started> program_;
+  std::optional<e2e::Result> gone_;  // how the program ended, once a step saw it gone
+  std::string retried_;              // the starts that wine failed, for the message
   std::string dialog_;
   std::string picture_;
 };
@@ -353,8 +395,10 @@ TEST_P(Dialog, DoesWhatTheUserPressed) {
     e2e::write_file(SettingsFile(), *c.file);
   }
   Start();
-  for (const Step& step : c.steps) Do(step);
-  const e2e::Result result = program_->wait(30);
+  for (const Step& step : c.steps) {
+    if (!Do(step)) return;  // the program is gone or never showed the window: nothing to drive
+  }
+  const e2e::Result result = gone_ ? *gone_ : program_->wait(30);
   EXPECT_EQ(result.status, 0);
 
   if (c.saved) {
