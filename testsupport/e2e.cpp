@@ -435,8 +435,10 @@ VirtualScreen::VirtualScreen(int width, int height) {
   int ready[2];
   if (::pipe(ready) != 0) throw std::runtime_error("cannot make a pipe");
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  // -noreset: by default the server resets when its last client leaves (each xdotool call
+  // is one), and a program that connects during that reset is turned away.
   std::vector<std::string> words = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen,
-                                    "-nolisten", "tcp"};
+                                    "-nolisten", "tcp", "-noreset"};
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
