@@ -239,6 +239,7 @@ class DirectionIndex {
   static constexpr int CLASS_SPAN = 3;
   int lowest_exponent_ = 0;
   int class_count_[CLASSES] = {};
+  double inverse_class_length_[CLASSES] = {};  // 1 / the shortest of each class
   std::uint64_t map_[CLASSES][MAP_WORDS] = {};  // bit: a segment's key in that step of its class
   bool ready_ = false;
 };
@@ -284,7 +285,7 @@ void DirectionIndex::for_each_candidate(double ex, double ey, double e_length_bo
   constexpr std::uint64_t all = KEY_MASK;
   for (int cls = 0; cls < CLASSES; ++cls) {
     if (class_count_[cls] == 0) continue;
-    const double alpha = key_reach(spread, std::ldexp(1.0, -(lowest_exponent_ + cls * CLASS_SPAN)) + 1 / e_length_bound);
+    const double alpha = key_reach(spread, inverse_class_length_[cls] + 1 / e_length_bound);
     if (!(alpha < 1)) {
       visit_keys(cls, 0, all, skip, visit);
       continue;
