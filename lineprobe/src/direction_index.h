@@ -200,7 +200,7 @@ class DirectionIndex {
   static constexpr int CLASS_SHIFT = INDEX_BITS + KEY_BITS;
   static constexpr std::uint64_t INDEX_MASK = (std::uint64_t{1} << INDEX_BITS) - 1;
   static constexpr std::uint64_t KEY_MASK = (std::uint64_t{1} << KEY_BITS) - 1;
-  static constexpr int MAP_BITS = 10;
+  static constexpr int MAP_BITS = 14;
   static constexpr int MAP_WORDS = (1 << MAP_BITS) / 64;
   // key in [0, 2]; a key that rounded up to 2 joins the last step, next to the wrap.
   static std::uint64_t key_of(double key) {
