@@ -48,9 +48,10 @@
 //    |d x e| = |d| |e| sin(phi) <= K means sin(phi) <= C (1/|d| + 1/|e|) with
 //    C = (2.01u R^2 + t) / g. So a box of the walk that lies g beyond the section's box,
 //    with R taken over that box alone, is done when it holds no zero-length segment and
-//    its range of directions (BoxDirections, with its shortest length for |d|) lies
-//    outside that bound. Any other such box is opened, or skipped once the index by
-//    direction is asked for the segments within the largest C of the boxes so skipped:
+//    its directions (BoxDirections: their range, and their map of steps, with its
+//    shortest length for |d|) lie outside that bound. Any other such box is opened, or
+//    skipped once the index by direction is asked for the segments within the largest C
+//    of the boxes so skipped:
 //    DirectionIndex finds every segment within that (widened) bound, and every
 //    zero-length segment, in one look-up per length class, and they are classified
 //    exactly, or dropped by argument 1 for their own ends.
