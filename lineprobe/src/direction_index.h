@@ -222,7 +222,7 @@ class DirectionIndex {
   int directed_ = 0;
   std::uint64_t* entries_ = nullptr;  // ordered, once asked for
   int* step_begin_ = nullptr;         // (slots << step_bits_) + 1: each step's first entry
-  int step_bits_ = MAP_BITS;
+  int step_bits_ = 10;  // the fewest: 1024 steps a class, grown with the entries
   int slot_[CLASSES] = {};            // a class's place among the classes present
   int step_of(std::uint64_t entry) const {
     const int cls = static_cast<int>(entry >> CLASS_SHIFT);
