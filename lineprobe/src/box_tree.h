@@ -1,9 +1,9 @@
 #pragma once
-
-#include <cstdint>
 // Boxes over the polyline, packed by place: leaves over runs of consecutive segments, and
 // above them nodes that group leaves lying near each other (sort-tile-recursive packing),
 // so that a query near one spot meets few boxes however often the alignment folds back.
+
+#include <cstdint>
 
 struct BoxNode {
   double x0, y0, x1, y1;  // the box of every vertex below the node
