@@ -88,7 +88,7 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n) {
   for (int i = 0; i <= root_; ++i) {
     const BoxNode& nd = nodes_[i];
     BoxDirections& d = directions_[i];
-    d = BoxDirections{2, 0, 2, 0, 0};
+    d = BoxDirections{2, 0, 2, 0, 0, {0, 0, 0, 0}};
     if (nd.leaf) {
       for (int l = nd.begin; l < nd.end; ++l) {
         const double dx = xs[l + 1] - xs[l], dy = ys[l + 1] - ys[l];
@@ -99,6 +99,12 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n) {
         d.k0 = std::min(d.k0, k), d.k1 = std::max(d.k1, k);
         d.h0 = std::min(d.h0, h), d.h1 = std::max(d.h1, h);
         d.inverse_shortest = std::max(d.inverse_shortest, 1 / m);
+        if (k >= 0 && k <= 2) {
+          const int step = step_of(k);
+          d.steps[step / 64] |= std::uint64_t{1} << (step % 64);
+        } else {
+          for (std::uint64_t& w : d.steps) w = ~std::uint64_t{0};
+        }
       }
       continue;
     }
@@ -107,6 +113,7 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n) {
       d.k0 = std::min(d.k0, e.k0), d.k1 = std::max(d.k1, e.k1);
       d.h0 = std::min(d.h0, e.h0), d.h1 = std::max(d.h1, e.h1);
       d.inverse_shortest = std::max(d.inverse_shortest, e.inverse_shortest);
+      for (int w = 0; w < 4; ++w) d.steps[w] |= e.steps[w];
     }
   }
 }

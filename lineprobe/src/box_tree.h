@@ -3,6 +3,8 @@
 // above them nodes that group leaves lying near each other (sort-tile-recursive packing),
 // so that a query near one spot meets few boxes however often the alignment folds back.
 
+#include <cstdint>
+
 struct BoxNode {
   double x0, y0, x1, y1;  // the box of every vertex below the node
   int begin, end;         // a leaf: segments [begin, end); else its children, nodes [begin, end)
@@ -16,9 +18,13 @@ struct BoxNode {
 // lie in [k0, k1], and the same keys plus 1 (modulo 2) in [h0, h1]: two views of the
 // circle, so that directions around the wrap still make a short range in one. Empty
 // ranges (k0 > k1) when there is no such segment.
+// Beside the ranges, a map of the keys: bit b set when some key lies in [b, b + 1) / 128.
+// A range over a winding coastline's few segments covers most directions; the map still
+// tells that none lies within a far box's narrow bound.
 struct BoxDirections {
   double k0, k1, h0, h1;
   double inverse_shortest;  // at least 1 / (the larger of |dx| and |dy|) of each such segment
+  std::uint64_t steps[4];
 };
 
 class BoxTree {
@@ -47,10 +53,36 @@ class BoxTree {
   bool may_have_key(int i, double key, double reach) const {
     const BoxDirections& d = directions_[i];
     const double turned = key < 1 ? key + 1 : key - 1;
-    return near_range(d.k0, d.k1, key, reach) && near_range(d.h0, d.h1, turned, reach);
+    if (!near_range(d.k0, d.k1, key, reach) || !near_range(d.h0, d.h1, turned, reach)) return false;
+    // The map, for a bound of a few steps at most (wider bounds meet most maps anyway).
+    // Its steps are taken from the same rounded keys, and reach already holds a margin far
+    // above the rounding of key - reach and key + reach.
+    if (!(reach < 0x1p-5) || !(key >= 0 && key <= 2)) return true;
+    const double lo = key - reach, hi = key + reach;
+    if (lo < 0) return any_step(d, step_of(lo + 2), STEPS - 1) || any_step(d, 0, step_of(hi));
+    if (hi >= 2) return any_step(d, step_of(lo), STEPS - 1) || any_step(d, 0, step_of(hi - 2));
+    return any_step(d, step_of(lo), step_of(hi));
   }
 
+  // The step of a key in [0, 2]: a key that rounded up to 2 joins the last. (A key from
+  // an overflowed direction is NaN: its segment marks every step instead.)
+  static int step_of(double key) {
+    const int s = static_cast<int>(key * (STEPS / 2));
+    return s < STEPS - 1 ? s : STEPS - 1;
+  }
+  static constexpr int STEPS = 256;
+
  private:
+  static bool any_step(const BoxDirections& d, int from, int to) {
+    for (int w = from / 64; w <= to / 64; ++w) {
+      std::uint64_t bits = d.steps[w];
+      if (w == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
+      if (w == to / 64 && to % 64 != 63) bits &= (std::uint64_t{1} << (to % 64 + 1)) - 1;
+      if (bits != 0) return true;
+    }
+    return false;
+  }
+
   static bool near_range(double lo, double hi, double key, double reach) {
     if (lo > hi) return false;
     if (key >= lo && key <= hi) return true;

@@ -31,6 +31,7 @@ DirectionIndex::DirectionIndex(const double* xs, const double* ys, int n) : xs_(
     else lowest = std::min(lowest, exponent_of(m));
   }
   lowest_exponent_ = lowest;
+  for (int c = 0; c < CLASSES; ++c) inverse_class_length_[c] = std::ldexp(1.0, -(lowest + c * CLASS_SPAN));
   directed_ = segments_ - zero_count_;
   zero_length_ = static_cast<int*>(std::malloc(sizeof(int) * static_cast<std::size_t>(zero_count_)));
   if (zero_count_ > 0 && zero_length_ == nullptr) return;

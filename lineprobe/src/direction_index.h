@@ -200,7 +200,7 @@ class DirectionIndex {
   static constexpr int CLASS_SHIFT = INDEX_BITS + KEY_BITS;
   static constexpr std::uint64_t INDEX_MASK = (std::uint64_t{1} << INDEX_BITS) - 1;
   static constexpr std::uint64_t KEY_MASK = (std::uint64_t{1} << KEY_BITS) - 1;
-  static constexpr int MAP_BITS = 10;
+  static constexpr int MAP_BITS = 14;
   static constexpr int MAP_WORDS = (1 << MAP_BITS) / 64;
   // key in [0, 2]; a key that rounded up to 2 joins the last step, next to the wrap.
   static std::uint64_t key_of(double key) {
@@ -222,7 +222,7 @@ class DirectionIndex {
   int directed_ = 0;
   std::uint64_t* entries_ = nullptr;  // ordered, once asked for
   int* step_begin_ = nullptr;         // (slots << step_bits_) + 1: each step's first entry
-  int step_bits_ = MAP_BITS;
+  int step_bits_ = 10;  // the fewest: 1024 steps a class, grown with the entries
   int slot_[CLASSES] = {};            // a class's place among the classes present
   int step_of(std::uint64_t entry) const {
     const int cls = static_cast<int>(entry >> CLASS_SHIFT);
@@ -239,6 +239,7 @@ class DirectionIndex {
   static constexpr int CLASS_SPAN = 3;
   int lowest_exponent_ = 0;
   int class_count_[CLASSES] = {};
+  double inverse_class_length_[CLASSES] = {};  // 1 / the shortest of each class
   std::uint64_t map_[CLASSES][MAP_WORDS] = {};  // bit: a segment's key in that step of its class
   bool ready_ = false;
 };
@@ -284,7 +285,7 @@ void DirectionIndex::for_each_candidate(double ex, double ey, double e_length_bo
   constexpr std::uint64_t all = KEY_MASK;
   for (int cls = 0; cls < CLASSES; ++cls) {
     if (class_count_[cls] == 0) continue;
-    const double alpha = key_reach(spread, std::ldexp(1.0, -(lowest_exponent_ + cls * CLASS_SPAN)) + 1 / e_length_bound);
+    const double alpha = key_reach(spread, inverse_class_length_[cls] + 1 / e_length_bound);
     if (!(alpha < 1)) {
       visit_keys(cls, 0, all, skip, visit);
       continue;

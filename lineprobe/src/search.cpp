@@ -48,9 +48,10 @@
 //    |d x e| = |d| |e| sin(phi) <= K means sin(phi) <= C (1/|d| + 1/|e|) with
 //    C = (2.01u R^2 + t) / g. So a box of the walk that lies g beyond the section's box,
 //    with R taken over that box alone, is done when it holds no zero-length segment and
-//    its range of directions (BoxDirections, with its shortest length for |d|) lies
-//    outside that bound. Any other such box is opened, or skipped once the index by
-//    direction is asked for the segments within the largest C of the boxes so skipped:
+//    its directions (BoxDirections: their range, and their map of steps, with its
+//    shortest length for |d|) lie outside that bound. Any other such box is opened, or
+//    skipped once the index by direction is asked for the segments within the largest C
+//    of the boxes so skipped:
 //    DirectionIndex finds every segment within that (widened) bound, and every
 //    zero-length segment, in one look-up per length class, and they are classified
 //    exactly, or dropped by argument 1 for their own ends.
@@ -161,6 +162,15 @@ class Search {
     // Most boxes lie clear of the line: the side test with the bound of all boxes is
     // cheaper and settles them.
     const double wide_bound = enclosing_bound(f, all.x0, all.y0, all.x1, all.y1);
+    // A vertex the same way: one orientation value against that bound, and its own
+    // bound (point_side) only when it lies that near the line. Both are certified, so the
+    // sign is point_side's wherever the first one gives one.
+    auto vertex_side = [&](int v) {
+      const double o = f.ex * (ys_[v] - y1) - f.ey * (xs_[v] - x1);
+      if (o > wide_bound) return 1;
+      if (o < -wide_bound) return -1;
+      return point_side(f, xs_[v], ys_[v]);
+    };
     const double qx0 = std::min(x1, x2), qx1 = std::max(x1, x2);
     const double qy0 = std::min(y1, y2), qy1 = std::max(y1, y2);
     int stack[BoxTree::FANOUT * 40];
@@ -207,9 +217,9 @@ class Search {
         for (int c = nd.end - 1; c >= nd.begin; --c) stack[top++] = c;
         continue;
       }
-      int prev = point_side(f, xs_[nd.begin], ys_[nd.begin]);
+      int prev = vertex_side(nd.begin);
       for (int l = nd.begin; l < nd.end && l < best; ++l) {
-        const int next = point_side(f, xs_[l + 1], ys_[l + 1]);
+        const int next = vertex_side(l + 1);
         if (prev == 0 || next != prev) consider(l);
         prev = next;
       }
@@ -227,8 +237,8 @@ class Search {
       // The same side test for a candidate's own ends first: far cheaper than classifying.
       auto candidate = [&](int l) {
         if (l >= best) return;
-        const int side = point_side(f, xs_[l], ys_[l]);
-        if (side != 0 && side == point_side(f, xs_[l + 1], ys_[l + 1])) return;
+        const int side = vertex_side(l);
+        if (side != 0 && side == vertex_side(l + 1)) return;
         consider(l);
       };
       index->for_each_candidate(ex, ey, e_max / 2, spread, skip, candidate);

@@ -4,6 +4,8 @@
 
 #include "direction_index.h"
 
+#include "box_tree.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -117,6 +119,48 @@ TEST(DirectionIndex, WideBoundsZeroLengthSegmentsAndOneDirection) {
       else add_segment(p, a, c.length);
     }
     expect_all_near_visited(p, c.queries, c.what);
+  }
+}
+
+
+
+// The direction for which direction_key gives the largest key below edge (edge in (0, 2]),
+// found by halving the angle: keys grow with the angle over [0, pi).
+double angle_just_below(double edge) {
+  double lo = 0, hi = std::numbers::pi;
+  for (int i = 0; i < 200; ++i) {
+    const double mid = (lo + hi) / 2;
+    (direction_key(std::cos(mid), std::sin(mid)) < edge ? lo : hi) = mid;
+  }
+  return lo;
+}
+
+// A box's map of directions keeps a segment whose key lies a hair below the edge of a step
+// when a section's key lies on that edge (also at the wrap, where the edge is 0 and the key
+// just below 2), and rules out a direction between its segments' keys that their range
+// alone would let through.
+TEST(BoxDirections, MapKeepsAKeyJustBelowAStepEdgeAndRulesOutTheStepsBetween) {
+  for (const int step : {0, 1, 37, 64, 127, 128, 129, 200, 255}) {
+    const double edge = step / 128.0;
+    const double below = angle_just_below(step == 0 ? 2.0 : edge);
+    // The near segment, then three more a quarter, a half and three quarters of a turn on,
+    // so that both views of the range cover the whole circle.
+    Polyline p;
+    p.add(0, 0);
+    // (A length of 128 scales the direction exactly: the same key.)
+    for (const double turn : {0.0, 0.25, 0.5, 0.75}) add_segment(p, below + turn * std::numbers::pi, 128);
+    const double near_key = direction_key(p.xs[1] - p.xs[0], p.ys[1] - p.ys[0]);
+    ASSERT_LT(near_key, step == 0 ? 2.0 : edge) << "step " << step;
+    ASSERT_GT(near_key, (step == 0 ? 2.0 : edge) - 1e-12) << "step " << step;
+
+    const BoxTree tree(p.xs.data(), p.ys.data(), static_cast<int>(p.xs.size()));
+    ASSERT_TRUE(tree.ready());
+    const int root = tree.root();
+    const double reach = key_reach(1e-30, 1.0);  // the narrowest bound: 1e-8
+    EXPECT_TRUE(tree.may_have_key(root, edge, reach)) << "step " << step;
+    double between = edge + 0.25;  // an eighth of a turn past the edge: no segment's step
+    if (between >= 2) between -= 2;
+    EXPECT_FALSE(tree.may_have_key(root, between, reach)) << "step " << step;
   }
 }
 
