@@ -17,19 +17,56 @@ void cover(BoxNode& into, const BoxNode& b) {
   into.zero_length = into.zero_length || b.zero_length;
 }
 
+// A node's place in the order being made: its centre on one axis (twice it: no rounding
+// of a halving to matter) and where it is now.
+struct Place {
+  double key;
+  int at;
+};
+
 // Orders nodes [begin, end) of the level for packing: into vertical slices by the boxes'
-// centres in x, each slice by centre in y, so that every FANOUT in a row lie close.
+// centres in x, each slice by centre in y, so that every FANOUT in a row lie close. The
+// places are sorted, not the nodes (a third of the bytes, the centres taken once), and
+// the nodes then follow their places' cycles, each moved once. Without room for the
+// places, the nodes are sorted themselves (ties may fall the other way: any order packs).
 void tile(BoxNode* level, int count, int fanout) {
-  auto cx = [](const BoxNode& a) { return a.x0 * 0.5 + a.x1 * 0.5; };
-  auto cy = [](const BoxNode& a) { return a.y0 * 0.5 + a.y1 * 0.5; };
-  std::sort(level, level + count, [&](const BoxNode& a, const BoxNode& b) { return cx(a) < cx(b); });
+  auto cx = [](const BoxNode& a) { return a.x0 + a.x1; };
+  auto cy = [](const BoxNode& a) { return a.y0 + a.y1; };
   const int parents = (count + fanout - 1) / fanout;
   const int slices = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(parents))));
   const int per_slice = ((parents + slices - 1) / slices) * fanout;
-  for (int s = 0; s < count; s += per_slice) {
-    std::sort(level + s, level + std::min(count, s + per_slice),
-              [&](const BoxNode& a, const BoxNode& b) { return cy(a) < cy(b); });
+  auto by_key = [](const Place& a, const Place& b) { return a.key < b.key || (a.key == b.key && a.at < b.at); };
+  Place* const order = static_cast<Place*>(std::malloc(sizeof(Place) * static_cast<std::size_t>(count)));
+  if (order == nullptr) {
+    auto by = [](auto centre) {
+      return [centre](const BoxNode& a, const BoxNode& b) { return centre(a) < centre(b); };
+    };
+    std::sort(level, level + count, by(cx));
+    for (int s = 0; s < count; s += per_slice) std::sort(level + s, level + std::min(count, s + per_slice), by(cy));
+    return;
   }
+  for (int i = 0; i < count; ++i) order[i] = Place{cx(level[i]), i};
+  std::sort(order, order + count, by_key);
+  for (int s = 0; s < count; s += per_slice) {
+    const int e = std::min(count, s + per_slice);
+    for (int i = s; i < e; ++i) order[i].key = cy(level[order[i].at]);
+    std::sort(order + s, order + e, by_key);
+  }
+  // Position i takes the node now at order[i].at: follow each cycle once.
+  for (int i = 0; i < count; ++i) {
+    if (order[i].at < 0 || order[i].at == i) continue;
+    const BoxNode first = level[i];
+    int to = i;
+    while (order[to].at != i) {
+      const int from = order[to].at;
+      level[to] = level[from];
+      order[to].at = -1;
+      to = from;
+    }
+    level[to] = first;
+    order[to].at = -1;
+  }
+  std::free(order);
 }
 
 }  // namespace

@@ -173,9 +173,15 @@ class Search {
     };
     const double qx0 = std::min(x1, x2), qx1 = std::max(x1, x2);
     const double qy0 = std::min(y1, y2), qy1 = std::max(y1, y2);
+    // A box is tested against the line before it goes on the stack: most children of an
+    // opened box are off the line, and never cost a push and a pop.
+    auto meets_line = [&](const BoxNode& b) {
+      const int side = box_side_within(f, wide_bound, b.x0, b.y0, b.x1, b.y1);
+      return !(side == 1 || side == -1 || (side == 2 && box_side(f, b.x0, b.y0, b.x1, b.y1) != 0));
+    };
     int stack[BoxTree::FANOUT * 40];
     int top = 0;
-    stack[top++] = tree.root();
+    if (meets_line(tree.node(tree.root()))) stack[top++] = tree.root();
     // Far boxes that must be opened wait until the near ones are done: the answer found
     // near the section then skips those of higher indices.
     int waiting = 0;
@@ -184,8 +190,6 @@ class Search {
       const int at = far ? later_[--waiting] : stack[--top];
       const BoxNode& nd = tree.node(at);
       if (nd.first_segment >= best) continue;
-      const int side = box_side_within(f, wide_bound, nd.x0, nd.y0, nd.x1, nd.y1);
-      if (side == 1 || side == -1 || (side == 2 && box_side(f, nd.x0, nd.y0, nd.x1, nd.y1) != 0)) continue;
       const double gap = std::max(std::max(nd.x0 - qx1, qx0 - nd.x1), std::max(nd.y0 - qy1, qy0 - nd.y1));
       if (gap > 0) {
         const double r = std::max(reach(nd, x1, y1), reach(nd, x2, y2));
@@ -214,7 +218,10 @@ class Search {
         }
       }
       if (!nd.leaf) {
-        for (int c = nd.end - 1; c >= nd.begin; --c) stack[top++] = c;
+        for (int c = nd.end - 1; c >= nd.begin; --c) {
+          const BoxNode& child = tree.node(c);
+          if (child.first_segment < best && meets_line(child)) stack[top++] = c;
+        }
         continue;
       }
       int prev = vertex_side(nd.begin);
