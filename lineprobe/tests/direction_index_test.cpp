@@ -1,6 +1,7 @@
 // DirectionIndex must visit every segment nearly parallel to a section, however the
 // directions fall: around the wrap of the direction circle, in every length class, with
-// the index's entries sorted only once a look-up meets a direction present.
+// the index's entries sorted only once a look-up meets a direction present. A box's map of
+// directions in the tree by place must keep every such segment too.
 
 #include "direction_index.h"
 
