@@ -96,6 +96,9 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n) {
       nd.y1 = std::max(nd.y1, ys[v]);
       if (xs[v] == xs[v - 1] && ys[v] == ys[v - 1]) nd.zero_length = true;
     }
+    const double side = std::max(nd.x1 - nd.x0, nd.y1 - nd.y0);
+    leaf_extent_ = std::max(leaf_extent_, side);
+    leaf_side_ += side / leaves;
   }
   int level_begin = 0, level_count = leaves;
   while (level_count > 1) {
@@ -122,6 +125,7 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n) {
   // The directions, node by node: children come before their parents.
   directions_ = static_cast<BoxDirections*>(std::malloc(sizeof(BoxDirections) * static_cast<std::size_t>(total)));
   if (directions_ == nullptr) return;
+  const bool collect = all_directions_.start(segments);
   for (int i = 0; i <= root_; ++i) {
     const BoxNode& nd = nodes_[i];
     BoxDirections& d = directions_[i];
@@ -133,6 +137,7 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n) {
         if (m == 0) continue;
         const double k = direction_key(dx, dy);
         const double h = k < 1 ? k + 1 : k - 1;
+        if (collect) all_directions_.add(l, k, m);
         d.k0 = std::min(d.k0, k), d.k1 = std::max(d.k1, k);
         d.h0 = std::min(d.h0, h), d.h1 = std::max(d.h1, h);
         d.inverse_shortest = std::max(d.inverse_shortest, 1 / m);
@@ -153,6 +158,7 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n) {
       for (int w = 0; w < 4; ++w) d.steps[w] |= e.steps[w];
     }
   }
+  all_directions_.finish();
 }
 
 BoxTree::~BoxTree() {

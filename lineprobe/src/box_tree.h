@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "direction_set.h"
+
 struct BoxNode {
   double x0, y0, x1, y1;  // the box of every vertex below the node
   int begin, end;         // a leaf: segments [begin, end); else its children, nodes [begin, end)
@@ -47,6 +49,12 @@ class BoxTree {
   // The box of all vertices.
   const BoxNode& bounds() const { return nodes_[root_]; }
   const BoxDirections& directions(int i) const { return directions_[i]; }
+  // Every segment's direction at once, for bounds that hold for all far boxes.
+  const DirectionSet& all_directions() const { return all_directions_; }
+  // The largest side of any leaf's box (rounded up: at least the true difference).
+  double leaf_extent() const { return leaf_extent_; }
+  // The mean of the leaves' larger sides.
+  double leaf_side() const { return leaf_side_; }
 
   // Whether some segment below node i not of zero length may have a direction key within
   // reach of key, around the circle [0, 2).
@@ -94,5 +102,8 @@ class BoxTree {
 
   BoxNode* nodes_ = nullptr;
   BoxDirections* directions_ = nullptr;
+  DirectionSet all_directions_;
+  double leaf_extent_ = 0;
+  double leaf_side_ = 0;
   int root_ = 0;
 };

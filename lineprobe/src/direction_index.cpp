@@ -4,17 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-// The binary exponent of m > 0, from its bits where it is normal (ilogb is a call).
-int exponent_of(double m) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &m, sizeof bits);
-  const int field = static_cast<int>((bits >> 52) & 0x7FF);
-  return field != 0 ? field - 1023 : std::ilogb(m);
-}
-
-}  // namespace
 
 DirectionIndex::DirectionIndex(const double* xs, const double* ys, int n) : xs_(xs), ys_(ys) {
   segments_ = n - 1;

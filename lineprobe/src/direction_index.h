@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 // The direction of (dx, dy), not zero, as a number in [0, 2) that grows with its angle in
 // [0, pi), either sense of the direction giving the same number. It grows at a rate between
@@ -19,6 +20,14 @@
 inline double direction_key(double dx, double dy) {
   if (dy < 0 || (dy == 0 && dx < 0)) dx = -dx, dy = -dy;
   return 1 - dx / (std::fabs(dx) + dy);
+}
+
+// The binary exponent of m > 0, from its bits where it is normal (ilogb is a call).
+inline int exponent_of(double m) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &m, sizeof bits);
+  const int field = static_cast<int>((bits >> 52) & 0x7FF);
+  return field != 0 ? field - 1023 : std::ilogb(m);
 }
 
 // The bound on the key distance of the directions that argument 2 of search.cpp leaves as

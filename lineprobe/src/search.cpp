@@ -99,6 +99,26 @@ namespace {
 
 constexpr double U = 0x1p-53;
 
+// The spread of argument 2 for every leaf whose computed gap is at least gap, a being at
+// least the largest side of a leaf plus the section's larger side: the leaf's true gap g is
+// at least gap / 2, its R at most 2 (g + a) (along each axis the leaf lies at most g beyond
+// the section's box, and spans at most a with it), and (2.01u R^2 + t) / g is largest at an
+// end of [gap / 2, r_all] (r_all bounds every gap). Twice that, for the roundings here.
+inline double far_spread(double gap, double a, double r_all) {
+  auto at = [a](double g) { return (32.16 * U * (g + a) * (g + a) + 0x1p-1073) / g; };
+  return 2 * std::max(at(gap / 2), at(r_all));
+}
+
+// A section answered with others near it: its line, its box, and how far from that box a
+// leaf must lie to be settled without a look (its own larger side).
+struct Near {
+  SectionFrame f;
+  double wide_bound;  // enclosing_bound over all vertices
+  double qx0, qy0, qx1, qy1;
+  double gap;
+  int id;
+};
+
 class Search {
  public:
   Search(const double* xs, const double* ys, int n, FarBoxes way)
@@ -124,7 +144,156 @@ class Search {
     return by_place(*place_, x1, y1, x2, y2);
   }
 
+  // All sections, in their order. Where no segment anywhere has a direction that argument 2
+  // could leave as a candidate for leaves at least the section's own size away (one look-up
+  // of every direction, DirectionSet), those leaves are settled and only the nearer ones
+  // are read. Consecutive such sections lying close together share one walk down the
+  // boxes: sections along a road or a coast come in order of their stations, and the
+  // walk, not the leaves they meet, is most of the cost of a section. Any other section
+  // is answered alone by first_hit.
+  void answer_all(const SectionLine* sections, std::size_t m, int* answers) {
+    if (m > 0) first_hit(sections[0].x1, sections[0].y1, sections[0].x2, sections[0].y2);  // builds the tree
+    if (place_ == nullptr || !place_->ready() || !place_->all_directions().ready()) {
+      for (std::size_t k = 0; k < m; ++k) answers[k] = first_hit(sections[k].x1, sections[k].y1, sections[k].x2, sections[k].y2);
+      return;
+    }
+    const BoxTree& tree = *place_;
+    Near batch[BATCH];
+    int count = 0;
+    double ux0 = 0, uy0 = 0, ux1 = 0, uy1 = 0;  // the union of the batch's boxes widened by their gaps
+    double widest = 0;                          // the largest side of one of them
+    for (std::size_t k = 0; k < m; ++k) {
+      const SectionLine& s = sections[k];
+      Near p;
+      if (!settled(tree, s, p)) {
+        answers[k] = first_hit(s.x1, s.y1, s.x2, s.y2);
+        continue;
+      }
+      p.id = static_cast<int>(k);
+      const double x0 = p.qx0 - p.gap, x1 = p.qx1 + p.gap, y0 = p.qy0 - p.gap, y1 = p.qy1 + p.gap;
+      const double side = std::max(x1 - x0, y1 - y0);
+      if (count > 0) {
+        const double nx0 = std::min(ux0, x0), nx1 = std::max(ux1, x1), ny0 = std::min(uy0, y0), ny1 = std::max(uy1, y1);
+        // A batch stays about the size of one of its sections' boxes or of a leaf: a
+        // walk for it then meets about the boxes one section's walk would.
+        if (count < BATCH && std::max(nx1 - nx0, ny1 - ny0) <= std::max(2 * std::max(widest, side), tree.leaf_side())) {
+          ux0 = nx0, ux1 = nx1, uy0 = ny0, uy1 = ny1;
+          widest = std::max(widest, side);
+          batch[count++] = p;
+          continue;
+        }
+        answer_batch(tree, batch, count, answers);
+      }
+      batch[0] = p;
+      count = 1;
+      ux0 = x0, ux1 = x1, uy0 = y0, uy1 = y1;
+      widest = side;
+    }
+    if (count > 0) answer_batch(tree, batch, count, answers);
+  }
+
  private:
+  static constexpr int BATCH = 32;
+  static constexpr int LEAVES = 512;
+
+  static double reach(const BoxNode& b, double qx, double qy) {
+    return std::max(std::fabs(b.x0 - qx), std::fabs(b.x1 - qx)) + std::max(std::fabs(b.y0 - qy), std::fabs(b.y1 - qy));
+  }
+
+  // Fills p and says yes when every leaf at least the section's larger side away from its
+  // box is settled by argument 2 at once: no segment has a direction within the bound for
+  // such leaves, and none has zero length.
+  bool settled(const BoxTree& tree, const SectionLine& s, Near& p) const {
+    const BoxNode& all = tree.bounds();
+    if ((s.x1 == s.x2 && s.y1 == s.y2) || all.zero_length) return false;
+    p.f = make_frame(s.x1, s.y1, s.x2, s.y2);
+    const double e_max = std::max(p.f.aex, p.f.aey);
+    p.gap = e_max;
+    const double r_all = std::max(reach(all, s.x1, s.y1), reach(all, s.x2, s.y2));
+    const double spread = far_spread(p.gap, tree.leaf_extent() + e_max, r_all);
+    if (tree.all_directions().any_within(direction_key(p.f.ex, p.f.ey), spread, 2 / e_max)) return false;
+    p.wide_bound = enclosing_bound(p.f, all.x0, all.y0, all.x1, all.y1);
+    p.qx0 = std::min(s.x1, s.x2), p.qx1 = std::max(s.x1, s.x2);
+    p.qy0 = std::min(s.y1, s.y2), p.qy1 = std::max(s.y1, s.y2);
+    return true;
+  }
+
+  // Classifies the segments of a leaf below best whose ends the side test cannot place on
+  // one side of the section's line, and lowers best to the first that is not CROSS_NONE.
+  void scan_leaf(const SectionFrame& f, double wide_bound, const BoxNode& nd, int& best) const {
+    // One orientation value against the bound of all vertices, and the vertex's own bound
+    // (point_side) only when it lies that near the line. Both are certified, so the sign is
+    // point_side's wherever the first one gives one.
+    auto vertex_side = [&](int v) {
+      const double o = f.ex * (ys_[v] - f.qy1) - f.ey * (xs_[v] - f.qx1);
+      if (o > wide_bound) return 1;
+      if (o < -wide_bound) return -1;
+      return point_side(f, xs_[v], ys_[v]);
+    };
+    int prev = vertex_side(nd.begin);
+    for (int l = nd.begin; l < nd.end && l < best; ++l) {
+      const int next = vertex_side(l + 1);
+      if ((prev == 0 || next != prev) &&
+          classify_crossing(xs_[l], ys_[l], xs_[l + 1], ys_[l + 1], f.qx1, f.qy1, f.qx2, f.qy2) != CROSS_NONE)
+        best = l;
+      prev = next;
+    }
+  }
+
+  // Sections settled beyond their own gap: one walk down the boxes near any of them
+  // collects the leaves, and each section reads those near itself, lowest index first.
+  void answer_batch(const BoxTree& tree, const Near* batch, int count, int* answers) {
+    double qx0 = batch[0].qx0, qy0 = batch[0].qy0, qx1 = batch[0].qx1, qy1 = batch[0].qy1, gap = batch[0].gap;
+    for (int i = 1; i < count; ++i) {
+      qx0 = std::min(qx0, batch[i].qx0), qy0 = std::min(qy0, batch[i].qy0);
+      qx1 = std::max(qx1, batch[i].qx1), qy1 = std::max(qy1, batch[i].qy1);
+      gap = std::max(gap, batch[i].gap);
+    }
+    // A box whose computed gap to the union is at least the largest gap holds only leaves
+    // whose gaps to each section are at least as large (the roundings are monotone).
+    auto near = [](const BoxNode& b, double x0, double y0, double x1, double y1, double g) {
+      return (b.x0 - x1 < g) & (x0 - b.x1 < g) & (b.y0 - y1 < g) & (y0 - b.y1 < g);
+    };
+    int leaves[LEAVES];
+    int found = 0;
+    int stack[BoxTree::FANOUT * 40];
+    int top = 0;
+    if (near(tree.node(tree.root()), qx0, qy0, qx1, qy1, gap)) stack[top++] = tree.root();
+    while (top > 0) {
+      const int at = stack[--top];
+      const BoxNode& nd = tree.node(at);
+      if (nd.leaf) {
+        if (found == LEAVES) {
+          // Too many to share: each section walks alone.
+          for (int i = 0; i < count; ++i) {
+            const SectionFrame& f = batch[i].f;
+            answers[batch[i].id] = by_place(tree, f.qx1, f.qy1, f.qx2, f.qy2);
+          }
+          return;
+        }
+        leaves[found++] = at;
+        continue;
+      }
+      for (int c = nd.begin; c < nd.end; ++c) {
+        stack[top] = c;
+        top += near(tree.node(c), qx0, qy0, qx1, qy1, gap);
+      }
+    }
+    std::sort(leaves, leaves + found, [&](int a, int b) { return tree.node(a).begin < tree.node(b).begin; });
+    for (int i = 0; i < count; ++i) {
+      const Near& p = batch[i];
+      int best = INT_MAX;
+      for (int j = 0; j < found; ++j) {
+        const BoxNode& nd = tree.node(leaves[j]);
+        if (nd.begin >= best) break;
+        if (!near(nd, p.qx0, p.qy0, p.qx1, p.qy1, p.gap)) continue;
+        const int side = box_side_within(p.f, p.wide_bound, nd.x0, nd.y0, nd.x1, nd.y1);
+        if (side == 1 || side == -1 || (side == 2 && box_side(p.f, nd.x0, nd.y0, nd.x1, nd.y1) != 0)) continue;
+        scan_leaf(p.f, p.wide_bound, nd, best);
+      }
+      answers[p.id] = best == INT_MAX ? -1 : best;
+    }
+  }
   int point_hit(double x, double y) {
     if (first_zero_ == UNKNOWN) {
       first_zero_ = -1;
@@ -224,12 +393,7 @@ class Search {
         }
         continue;
       }
-      int prev = vertex_side(nd.begin);
-      for (int l = nd.begin; l < nd.end && l < best; ++l) {
-        const int next = vertex_side(l + 1);
-        if (prev == 0 || next != prev) consider(l);
-        prev = next;
-      }
+      scan_leaf(f, wide_bound, nd, best);
     }
     if (spread > 0) {
       DirectionIndex* index = direction_index();
@@ -290,6 +454,10 @@ void answer_sections_by(FarBoxes way, const double* xs, const double* ys, int n,
     return;
   }
   Search search(xs, ys, n, way);
+  if (way == FarBoxes::rented) {
+    search.answer_all(sections, m, answers);
+    return;
+  }
   for (std::size_t k = 0; k < m; ++k) {
     const SectionLine& s = sections[k];
     answers[k] = search.first_hit(s.x1, s.y1, s.x2, s.y2);
