@@ -29,14 +29,14 @@ struct Place {
 // places are sorted, not the nodes (a third of the bytes, the centres taken once), and
 // the nodes then follow their places' cycles, each moved once. Without room for the
 // places, the nodes are sorted themselves (ties may fall the other way: any order packs).
-void tile(BoxNode* level, int count, int fanout) {
+void tile(BoxNode* level, int count, int fanout, SearchMemory& memory) {
   auto cx = [](const BoxNode& a) { return a.x0 + a.x1; };
   auto cy = [](const BoxNode& a) { return a.y0 + a.y1; };
   const int parents = (count + fanout - 1) / fanout;
   const int slices = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(parents))));
   const int per_slice = ((parents + slices - 1) / slices) * fanout;
   auto by_key = [](const Place& a, const Place& b) { return a.key < b.key || (a.key == b.key && a.at < b.at); };
-  Place* const order = static_cast<Place*>(std::malloc(sizeof(Place) * static_cast<std::size_t>(count)));
+  Place* const order = static_cast<Place*>(memory.take(sizeof(Place) * static_cast<std::size_t>(count)));
   if (order == nullptr) {
     auto by = [](auto centre) {
       return [centre](const BoxNode& a, const BoxNode& b) { return centre(a) < centre(b); };
@@ -66,22 +66,39 @@ void tile(BoxNode* level, int count, int fanout) {
     level[to] = first;
     order[to].at = -1;
   }
-  std::free(order);
+  memory.give(order);
 }
 
 }  // namespace
 
-BoxTree::BoxTree(const double* xs, const double* ys, int n) {
-  const int segments = n - 1;
-  if (segments <= 0) return;
-  const int leaves = (segments + LEAF_SEGMENTS - 1) / LEAF_SEGMENTS;
+namespace {
+
+long long nodes_for(int segments) {
+  const int leaves = (segments + BoxTree::LEAF_SEGMENTS - 1) / BoxTree::LEAF_SEGMENTS;
   // Every level has at most a FANOUT-th of the one below, rounded up.
   long long total = 0;
-  for (long long level = leaves; ; level = (level + FANOUT - 1) / FANOUT) {
+  for (long long level = leaves; ; level = (level + BoxTree::FANOUT - 1) / BoxTree::FANOUT) {
     total += level;
     if (level == 1) break;
   }
-  nodes_ = static_cast<BoxNode*>(std::malloc(sizeof(BoxNode) * static_cast<std::size_t>(total)));
+  return total;
+}
+
+}  // namespace
+
+std::size_t BoxTree::memory_for(int n) {
+  if (n < 2) return 0;
+  const long long nodes = nodes_for(n - 1);
+  return static_cast<std::size_t>(nodes) * (sizeof(BoxNode) + sizeof(BoxDirections) + sizeof(Place) + sizeof(int)) +
+         DirectionSet::memory_for(n - 1) + 64 * 8;
+}
+
+BoxTree::BoxTree(const double* xs, const double* ys, int n, SearchMemory& memory) : memory_(memory) {
+  const int segments = n - 1;
+  if (segments <= 0) return;
+  const int leaves = (segments + LEAF_SEGMENTS - 1) / LEAF_SEGMENTS;
+  const long long total = nodes_for(segments);
+  nodes_ = static_cast<BoxNode*>(memory_.take(sizeof(BoxNode) * static_cast<std::size_t>(total)));
   if (nodes_ == nullptr) return;
 
   for (int i = 0; i < leaves; ++i) {
@@ -102,7 +119,7 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n) {
   }
   int level_begin = 0, level_count = leaves;
   while (level_count > 1) {
-    tile(nodes_ + level_begin, level_count, FANOUT);
+    tile(nodes_ + level_begin, level_count, FANOUT, memory_);
     const int parent_begin = level_begin + level_count;
     int parents = 0;
     for (int c = 0; c < level_count; c += FANOUT, ++parents) {
@@ -123,9 +140,9 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n) {
   root_ = level_begin;
 
   // The directions, node by node: children come before their parents.
-  directions_ = static_cast<BoxDirections*>(std::malloc(sizeof(BoxDirections) * static_cast<std::size_t>(total)));
+  directions_ = static_cast<BoxDirections*>(memory_.take(sizeof(BoxDirections) * static_cast<std::size_t>(total)));
   if (directions_ == nullptr) return;
-  const bool collect = all_directions_.start(segments);
+  const bool collect = all_directions_.start(segments, memory_);
   for (int i = 0; i <= root_; ++i) {
     const BoxNode& nd = nodes_[i];
     BoxDirections& d = directions_[i];
@@ -162,6 +179,6 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n) {
 }
 
 BoxTree::~BoxTree() {
-  std::free(nodes_);
-  std::free(directions_);
+  memory_.give(directions_);
+  memory_.give(nodes_);
 }

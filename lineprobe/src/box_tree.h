@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "direction_set.h"
+#include "search_memory.h"
 
 struct BoxNode {
   double x0, y0, x1, y1;  // the box of every vertex below the node
@@ -36,7 +37,9 @@ class BoxTree {
   static constexpr int LEAF_SEGMENTS = 16;
   static constexpr int FANOUT = 8;
 
-  BoxTree(const double* xs, const double* ys, int n);
+  BoxTree(const double* xs, const double* ys, int n, SearchMemory& memory = SearchMemory::heap());
+  // About the most memory a tree over n vertices takes from its SearchMemory at once.
+  static std::size_t memory_for(int n);
   ~BoxTree();
   BoxTree(const BoxTree&) = delete;
   BoxTree& operator=(const BoxTree&) = delete;
@@ -100,6 +103,7 @@ class BoxTree {
     return below <= reach || above <= reach;
   }
 
+  SearchMemory& memory_;
   BoxNode* nodes_ = nullptr;
   BoxDirections* directions_ = nullptr;
   DirectionSet all_directions_;

@@ -5,7 +5,10 @@
 // look of its own. The keys are kept exactly enough for that bound (32 bits of a key in
 // [0, 2]) in buckets of about two, so that the answer is seldom a yes for nothing.
 
+#include <cstddef>
 #include <cstdint>
+
+#include "search_memory.h"
 
 class DirectionSet {
  public:
@@ -17,7 +20,9 @@ class DirectionSet {
   // Filled once: start, then add for each segment that is not of zero length (key from
   // direction_key, m the larger of |dx| and |dy|), then finish. Without memory it is
   // never ready.
-  bool start(int segments);
+  bool start(int segments, SearchMemory& memory);
+  // The most memory that takes from its SearchMemory at once.
+  static std::size_t memory_for(int segments);
   void add(int l, double key, double m);
   void finish();
   bool ready() const { return ready_; }
@@ -34,26 +39,28 @@ class DirectionSet {
   static constexpr int CLASSES = (1024 + EXPONENT_BIAS) / CLASS_SPAN + 1;
   static constexpr std::uint16_t NO_CLASS = 0;  // a zero-length segment, or one not added
 
-  // key in [0, 2] as 32 bits; a key that rounded up to 2 joins the last value.
+  // While filling, per segment: its key in [0, 2] as 32 bits (a key that rounded up to 2
+  // joins the last value), and its class.
   static std::uint32_t quantized(double key) {
     const double q = key * 0x1p31;
     return q < 0x1p32 - 1 ? static_cast<std::uint32_t>(q) : ~std::uint32_t{0};
   }
-
-  // While filling, per segment.
+  SearchMemory* memory_ = nullptr;
   std::uint32_t* keys_ = nullptr;
   std::uint16_t* classes_of_ = nullptr;
   int segments_ = 0;
 
-  struct Class {
-    double inverse_length;  // 1 / the shortest a segment of the class can be
-    int bucket_bits;        // 2^bucket_bits buckets, by the key's upper bits
-    int first_bucket;       // in bucket_start_: that class's buckets and one more
-  };
-  Class* classes_ = nullptr;  // those present
-  int class_count_ = 0;
-  int* bucket_start_ = nullptr;  // where each bucket's keys begin in keys_by_bucket_
-  std::uint32_t* keys_by_bucket_ = nullptr;
+  // Then all keys in one list, by buckets of their upper bits, about two to a bucket: a
+  // look-up reads a bucket or two whatever the classes (one place in memory, not one a
+  // class). An entry holds KEY_BITS of its key above its class among those present.
+  static constexpr int SLOT_BITS = 5;
+  static constexpr int SLOTS = 1 << SLOT_BITS;  // the last also holds every longer class
+  static constexpr int KEY_BITS = 32 - SLOT_BITS;
+  double inverse_length_[SLOTS] = {};  // 1 / the shortest a segment of the slot can be
+  int slots_ = 0;
+  int bucket_bits_ = 0;
+  int* bucket_start_ = nullptr;  // (1 << bucket_bits_) + 1 starts
+  std::uint32_t* entries_ = nullptr;
   bool every_direction_ = false;  // a direction overflowed: its key is NaN
   bool ready_ = false;
 };

@@ -9,6 +9,8 @@
 #include "crossing.h"
 #include "direction_index.h"
 #include "search_filter.h"
+#include "search_memory.h"
+#include "platform/os.h"
 
 // Every section is answered by one walk over boxes packed by place (box_tree.h), lowest
 // segment index first, and where a box was skipped for its distance alone, by a look-up
@@ -125,9 +127,10 @@ class Search {
       : xs_(xs), ys_(ys), n_(n),
         far_allowance_(way == FarBoxes::rented ? 4LL * n : way == FarBoxes::opened ? LLONG_MAX : 0) {}
   ~Search() {
-    delete place_;
-    delete[] later_;
     delete index_;
+    if (place_ != nullptr) memory_->give(later_);
+    delete place_;
+    delete memory_;
   }
   Search(const Search&) = delete;
   Search& operator=(const Search&) = delete;
@@ -135,9 +138,12 @@ class Search {
   int first_hit(double x1, double y1, double x2, double y2) {
     if (x1 == x2 && y1 == y2) return point_hit(x1, y1);
     if (place_ == nullptr) {
-      place_ = new (std::nothrow) BoxTree(xs_, ys_, n_);
+      memory_ = new (std::nothrow) SearchMemory(BoxTree::memory_for(n_), platform::prefer_huge_pages);
+      if (memory_ == nullptr) return first_crossed_segment(xs_, ys_, n_, x1, y1, x2, y2);
+      place_ = new (std::nothrow) BoxTree(xs_, ys_, n_, *memory_);
       // Room for every node at once; without it far boxes are opened at once.
-      if (place_ != nullptr && place_->ready()) later_ = new (std::nothrow) int[place_->size()];
+      if (place_ != nullptr && place_->ready())
+        later_ = static_cast<int*>(memory_->take(sizeof(int) * static_cast<std::size_t>(place_->size())));
     }
     // Without memory for the indexes the plain search gives the same answers, only slower.
     if (place_ == nullptr || !place_->ready()) return first_crossed_segment(xs_, ys_, n_, x1, y1, x2, y2);
@@ -420,6 +426,7 @@ class Search {
   const double* xs_;
   const double* ys_;
   int n_;
+  SearchMemory* memory_ = nullptr;  // the tree's and its companions'
   BoxTree* place_ = nullptr;
   // Boxes far from their sections that may hold a candidate are opened, one unit a child,
   // until the run has spent about what building the index by direction costs (a few
