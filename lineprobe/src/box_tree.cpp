@@ -97,6 +97,7 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n, SearchMemory& memory
   const int segments = n - 1;
   if (segments <= 0) return;
   const int leaves = (segments + LEAF_SEGMENTS - 1) / LEAF_SEGMENTS;
+  int zero_runs = 0;
   const long long total = nodes_for(segments);
   nodes_ = static_cast<BoxNode*>(memory_.take(sizeof(BoxNode) * static_cast<std::size_t>(total)));
   if (nodes_ == nullptr) return;
@@ -111,7 +112,11 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n, SearchMemory& memory
       nd.x1 = std::max(nd.x1, xs[v]);
       nd.y0 = std::min(nd.y0, ys[v]);
       nd.y1 = std::max(nd.y1, ys[v]);
-      if (xs[v] == xs[v - 1] && ys[v] == ys[v - 1]) nd.zero_length = true;
+      if (xs[v] == xs[v - 1] && ys[v] == ys[v - 1]) {
+        nd.zero_length = true;
+        // The first of a run of them (one point written again and again).
+        zero_runs += v < 2 || xs[v - 1] != xs[v - 2] || ys[v - 1] != ys[v - 2];
+      }
     }
     const double side = std::max(nd.x1 - nd.x0, nd.y1 - nd.y0);
     leaf_extent_ = std::max(leaf_extent_, side);
@@ -142,7 +147,10 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n, SearchMemory& memory
   // The directions, node by node: children come before their parents.
   directions_ = static_cast<BoxDirections*>(memory_.take(sizeof(BoxDirections) * static_cast<std::size_t>(total)));
   if (directions_ == nullptr) return;
-  const bool collect = all_directions_.start(segments, memory_);
+  // A search that settles far boxes by the set of all directions still walks the
+  // repeated vertices, which have none, one by one along its line: where they are as many
+  // as the leaves, that costs what the walk over the boxes does, and the set is not made.
+  const bool collect = zero_runs <= leaves && all_directions_.start(segments, memory_);
   for (int i = 0; i <= root_; ++i) {
     const BoxNode& nd = nodes_[i];
     BoxDirections& d = directions_[i];
@@ -175,7 +183,7 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n, SearchMemory& memory
       for (int w = 0; w < 4; ++w) d.steps[w] |= e.steps[w];
     }
   }
-  all_directions_.finish();
+  if (collect) all_directions_.finish();
 }
 
 BoxTree::~BoxTree() {

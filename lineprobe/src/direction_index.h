@@ -188,6 +188,14 @@ class DirectionIndex {
   // lowest index is no better than an answer found).
   template <class Skip, class Visit>
   void for_each_candidate(double ex, double ey, double e_length_bound, double spread, Skip& skip, Visit visit);
+  // The zero-length segments alone, as above.
+  template <class Skip, class Visit>
+  void for_each_zero_length(Skip& skip, Visit visit) {
+    auto zero_leaf = [&](int i0, int i1) {
+      for (int i = i0; i < i1; ++i) visit(zero_length_[i]);
+    };
+    zero_boxes_.walk(0, zero_count_, skip, zero_leaf);
+  }
 
  private:
   // An entry: class (5 bits) | direction key (28 bits) | segment index (31 bits). The
@@ -286,10 +294,7 @@ void DirectionIndex::visit_keys(int cls, std::uint64_t lo, std::uint64_t hi, Ski
 template <class Skip, class Visit>
 void DirectionIndex::for_each_candidate(double ex, double ey, double e_length_bound, double spread, Skip& skip,
                                         Visit visit) {
-  auto zero_leaf = [&](int i0, int i1) {
-    for (int i = i0; i < i1; ++i) visit(zero_length_[i]);
-  };
-  zero_boxes_.walk(0, zero_count_, skip, zero_leaf);
+  for_each_zero_length(skip, visit);
   const double key = direction_key(ex, ey);
   constexpr std::uint64_t all = KEY_MASK;
   for (int cls = 0; cls < CLASSES; ++cls) {

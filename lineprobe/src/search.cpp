@@ -211,7 +211,7 @@ class Search {
   // such leaves, and none has zero length.
   bool settled(const BoxTree& tree, const SectionLine& s, Near& p) const {
     const BoxNode& all = tree.bounds();
-    if ((s.x1 == s.x2 && s.y1 == s.y2) || all.zero_length) return false;
+    if (s.x1 == s.x2 && s.y1 == s.y2) return false;
     p.f = make_frame(s.x1, s.y1, s.x2, s.y2);
     const double e_max = std::max(p.f.aex, p.f.aey);
     p.gap = e_max;
@@ -224,21 +224,22 @@ class Search {
     return true;
   }
 
+  // One orientation value against the bound of all vertices, and the vertex's own bound
+  // (point_side) only when it lies that near the line. Both are certified, so the sign is
+  // point_side's wherever the first one gives one.
+  int vertex_side(const SectionFrame& f, double wide_bound, int v) const {
+    const double o = f.ex * (ys_[v] - f.qy1) - f.ey * (xs_[v] - f.qx1);
+    if (o > wide_bound) return 1;
+    if (o < -wide_bound) return -1;
+    return point_side(f, xs_[v], ys_[v]);
+  }
+
   // Classifies the segments of a leaf below best whose ends the side test cannot place on
   // one side of the section's line, and lowers best to the first that is not CROSS_NONE.
   void scan_leaf(const SectionFrame& f, double wide_bound, const BoxNode& nd, int& best) const {
-    // One orientation value against the bound of all vertices, and the vertex's own bound
-    // (point_side) only when it lies that near the line. Both are certified, so the sign is
-    // point_side's wherever the first one gives one.
-    auto vertex_side = [&](int v) {
-      const double o = f.ex * (ys_[v] - f.qy1) - f.ey * (xs_[v] - f.qx1);
-      if (o > wide_bound) return 1;
-      if (o < -wide_bound) return -1;
-      return point_side(f, xs_[v], ys_[v]);
-    };
-    int prev = vertex_side(nd.begin);
+    int prev = vertex_side(f, wide_bound, nd.begin);
     for (int l = nd.begin; l < nd.end && l < best; ++l) {
-      const int next = vertex_side(l + 1);
+      const int next = vertex_side(f, wide_bound, l + 1);
       if ((prev == 0 || next != prev) &&
           classify_crossing(xs_[l], ys_[l], xs_[l + 1], ys_[l + 1], f.qx1, f.qy1, f.qx2, f.qy2) != CROSS_NONE)
         best = l;
@@ -297,6 +298,26 @@ class Search {
         if (side == 1 || side == -1 || (side == 2 && box_side(p.f, nd.x0, nd.y0, nd.x1, nd.y1) != 0)) continue;
         scan_leaf(p.f, p.wide_bound, nd, best);
       }
+      // A repeated vertex touches the section wherever it lies on its line: those before
+      // the best found, by the runs of them whose boxes meet the line.
+      if (tree.bounds().zero_length) {
+        DirectionIndex* index = direction_index();
+        if (index == nullptr) {
+          answers[p.id] = first_crossed_segment(xs_, ys_, n_, p.f.qx1, p.f.qy1, p.f.qx2, p.f.qy2);
+          continue;
+        }
+        auto skip = [&](const RunBox& b) {
+          if (b.first_segment >= best) return true;
+          const int side = box_side_within(p.f, p.wide_bound, b.x0, b.y0, b.x1, b.y1);
+          return side == 1 || side == -1 || (side == 2 && box_side(p.f, b.x0, b.y0, b.x1, b.y1) != 0);
+        };
+        auto candidate = [&](int l) {
+          if (l < best && vertex_side(p.f, p.wide_bound, l) == 0 &&
+              classify_crossing(xs_[l], ys_[l], xs_[l + 1], ys_[l + 1], p.f.qx1, p.f.qy1, p.f.qx2, p.f.qy2) != CROSS_NONE)
+            best = l;
+        };
+        index->for_each_zero_length(skip, candidate);
+      }
       answers[p.id] = best == INT_MAX ? -1 : best;
     }
   }
@@ -337,15 +358,7 @@ class Search {
     // Most boxes lie clear of the line: the side test with the bound of all boxes is
     // cheaper and settles them.
     const double wide_bound = enclosing_bound(f, all.x0, all.y0, all.x1, all.y1);
-    // A vertex the same way: one orientation value against that bound, and its own
-    // bound (point_side) only when it lies that near the line. Both are certified, so the
-    // sign is point_side's wherever the first one gives one.
-    auto vertex_side = [&](int v) {
-      const double o = f.ex * (ys_[v] - y1) - f.ey * (xs_[v] - x1);
-      if (o > wide_bound) return 1;
-      if (o < -wide_bound) return -1;
-      return point_side(f, xs_[v], ys_[v]);
-    };
+    auto vertex_side = [&](int v) { return this->vertex_side(f, wide_bound, v); };
     const double qx0 = std::min(x1, x2), qx1 = std::max(x1, x2);
     const double qy0 = std::min(y1, y2), qy1 = std::max(y1, y2);
     // A box is tested against the line before it goes on the stack: most children of an
