@@ -1,7 +1,8 @@
 // DirectionIndex must visit every segment nearly parallel to a section, however the
 // directions fall: around the wrap of the direction circle, in every length class, with
 // the index's entries sorted only once a look-up meets a direction present. A box's map of
-// directions in the tree by place must keep every such segment too.
+// directions in the tree by place, and the tree's set of all directions, must keep every
+// such segment too; the set must still rule out directions that no segment has.
 
 #include "direction_index.h"
 
@@ -49,6 +50,8 @@ struct Query {
 void expect_all_near_visited(const Polyline& p, const std::vector<Query>& queries, const char* what) {
   DirectionIndex index(p.xs.data(), p.ys.data(), static_cast<int>(p.xs.size()));
   ASSERT_TRUE(index.ready());
+  // (A tree makes no such set where repeated vertices are as many as its leaves.)
+  const BoxTree tree(p.xs.data(), p.ys.data(), static_cast<int>(p.xs.size()));
   const int segments = static_cast<int>(p.xs.size()) - 1;
   for (const Query& q : queries) {
     for (const double e_len : {1.0, 40.0, 5000.0}) {
@@ -63,6 +66,17 @@ void expect_all_near_visited(const Polyline& p, const std::vector<Query>& querie
                                       << ", spread " << q.spread << ", |e| " << e_len;
       }
       for (int l : visited) EXPECT_TRUE(l >= 0 && l < segments) << what;
+      // The tree's set of all directions, asked the same, must not say no.
+      bool any_directed = false;
+      for (int l = 0; l < segments; ++l) {
+        const bool zero = p.xs[l] == p.xs[l + 1] && p.ys[l] == p.ys[l + 1];
+        any_directed = any_directed || (!zero && within_bound(p, l, ex, ey, q.spread));
+      }
+      if (any_directed && tree.all_directions().ready()) {
+        EXPECT_TRUE(tree.all_directions().any_within(direction_key(ex, ey), q.spread, 1 / e_len))
+            << what << ": the set of all directions rules out a near segment for angle " << q.angle << ", spread "
+            << q.spread << ", |e| " << e_len;
+      }
       // The cases are built so that near segments exist: the check above has something to hold.
       if (q.spread > 0) {
         EXPECT_GT(near, 0) << what << ": angle " << q.angle;
@@ -93,6 +107,7 @@ TEST(DirectionIndex, VisitsEveryNearlyParallelSegmentAroundTheWrapAndInEveryClas
       add_segment(p, q.angle + offset + (k % 4 < 2 ? 0 : pi), len);
     }
   }
+  ASSERT_TRUE(BoxTree(p.xs.data(), p.ys.data(), static_cast<int>(p.xs.size())).all_directions().ready());
   expect_all_near_visited(p, queries, "mixed");
 }
 
@@ -124,6 +139,92 @@ TEST(DirectionIndex, WideBoundsZeroLengthSegmentsAndOneDirection) {
 }
 
 
+
+// Segments a hundredth of a radian apart: the set of all directions answers yes on each
+// direction (either sense) and no halfway between them, also across the wrap; a direction
+// that overflowed (no key) makes every answer a yes.
+TEST(DirectionSet, KeepsEachDirectionAndRulesOutThoseBetween) {
+  Polyline p;
+  p.add(0, 0);
+  for (int k = 0; k < 314; ++k) add_segment(p, k * 0.01 + (k % 2) * pi, 1.0 + k % 7);
+  const BoxTree tree(p.xs.data(), p.ys.data(), static_cast<int>(p.xs.size()));
+  const DirectionSet& set = tree.all_directions();
+  ASSERT_TRUE(set.ready());
+  auto asked = [&](double angle) { return set.any_within(direction_key(std::cos(angle), std::sin(angle)), 1e-9, 1.0); };
+  for (const int k : {0, 1, 2, 100, 157, 200, 312, 313}) {
+    const double angle = std::atan2(p.ys[k + 1] - p.ys[k], p.xs[k + 1] - p.xs[k]);
+    EXPECT_TRUE(asked(angle)) << "segment " << k;
+    EXPECT_TRUE(asked(angle + pi)) << "segment " << k << ", the other sense";
+    EXPECT_FALSE(asked(k * 0.01 + 0.005)) << "between segments " << k << " and " << k + 1;
+  }
+  EXPECT_FALSE(asked(pi - 0.0005)) << "between the last direction and the wrap";
+
+  Polyline overflow = p;
+  overflow.add(1.7e308, 0);
+  overflow.add(-1.7e308, 0);  // dx overflows: no key
+  const BoxTree wide(overflow.xs.data(), overflow.ys.data(), static_cast<int>(overflow.xs.size()));
+  ASSERT_TRUE(wide.all_directions().ready());
+  EXPECT_TRUE(wide.all_directions().any_within(direction_key(1.0, 0.005), 1e-9, 1.0));
+}
+
+// Keys asked at just inside a segment's bound, on either side, where the bound crosses the
+// wrap of the circle or the edge of a bucket or of a stored key's cell, are answered yes;
+// keys that no segment comes near, no. The segments' larger sides lie in [1, 8): one class,
+// whose bound the test computes as the set does.
+TEST(DirectionSet, SaysYesJustInsideEachBoundAndNoFarFromEverySegment) {
+  std::mt19937_64 rng(29);
+  std::uniform_real_distribution<double> unit(0, 1);
+  Polyline p;
+  p.add(0, 0);
+  // Near the wrap (keys near 0 and near 2), then anywhere.
+  for (const double a : {0.0, 1e-9, -1e-9, 3e-8, -3e-8, pi / 2, pi / 2 + 1e-9}) add_segment(p, a, 1.5);
+  for (int k = 0; k < 4000; ++k) add_segment(p, unit(rng) * 2 * pi, 1.5 + 3.5 * unit(rng));
+  const int segments = static_cast<int>(p.xs.size()) - 1;
+  std::vector<double> keys(segments);
+  for (int l = 0; l < segments; ++l) keys[l] = direction_key(p.xs[l + 1] - p.xs[l], p.ys[l + 1] - p.ys[l]);
+  const BoxTree tree(p.xs.data(), p.ys.data(), static_cast<int>(p.xs.size()));
+  const DirectionSet& set = tree.all_directions();
+  ASSERT_TRUE(set.ready());
+  auto around = [](double k) { return k < 0 ? k + 2 : k >= 2 ? k - 2 : k; };
+  auto distance = [](double a, double b) {
+    const double d = std::fabs(a - b);
+    return d > 1 ? 2 - d : d;
+  };
+  int noes = 0;
+  for (const double spread : {0.0, 1e-7, 3e-4}) {
+    const double reach = key_reach(spread, 1.0 + 1.0);  // 1 / the class's shortest, and inverse_e 1
+    for (int l = 0; l < segments; l += l < 7 ? 1 : 37) {
+      for (const double side : {-0.999, 0.999}) {
+        const double asked = around(keys[l] + side * reach);
+        EXPECT_TRUE(set.any_within(asked, spread, 1.0)) << "segment " << l << ", spread " << spread << ", side " << side;
+      }
+      const double far = around(keys[l] + 2.5 * reach + 0x1p-24);
+      bool near_any = false;
+      for (int m = 0; m < segments && !near_any; ++m) near_any = distance(keys[m], far) <= reach + 0x1p-24;
+      if (!near_any) {
+        ++noes;
+        EXPECT_FALSE(set.any_within(far, spread, 1.0)) << "beyond segment " << l << ", spread " << spread;
+      }
+    }
+  }
+  EXPECT_GT(noes, 100);  // the table has noes to check
+
+  // One segment alone near the wrap, half a bound from it on either side: asked across
+  // the wrap, only that segment can answer.
+  for (const double spread : {0.0, 1e-7, 3e-4}) {
+    const double reach = key_reach(spread, 1.0 + 1.0);
+    for (const double at : {reach / 2, -reach / 2}) {
+      Polyline w;
+      w.add(0, 0);
+      add_segment(w, at, 1.5);
+      for (int k = 0; k < 200; ++k) add_segment(w, 0.1 + unit(rng) * (pi - 0.2), 1.5 + 3.5 * unit(rng));
+      const BoxTree wt(w.xs.data(), w.ys.data(), static_cast<int>(w.xs.size()));
+      const double key = direction_key(w.xs[1] - w.xs[0], w.ys[1] - w.ys[0]);
+      const double across = around(key + (at > 0 ? -0.999 : 0.999) * reach);
+      EXPECT_TRUE(wt.all_directions().any_within(across, spread, 1.0)) << "across the wrap, spread " << spread << ", at " << at;
+    }
+  }
+}
 
 // The direction for which direction_key gives the largest key below edge (edge in (0, 2]),
 // found by halving the angle: keys grow with the angle over [0, pi).
