@@ -17,79 +17,71 @@ int bucket_bits_for(int count) {
 }  // namespace
 
 std::size_t DirectionSet::memory_for(int segments) {
-  const std::size_t s = static_cast<std::size_t>(segments);
-  return sizeof(int) * ((std::size_t{1} << bucket_bits_for(segments)) + 1) + (sizeof(std::uint32_t) * 2 + sizeof(std::uint16_t)) * s + 64 * 4;
+  const std::size_t buckets = (std::size_t{1} << bucket_bits_for(segments)) + 1;
+  return 2 * sizeof(int) * buckets + sizeof(std::uint32_t) * static_cast<std::size_t>(segments) + 64 * 4;
 }
 
 DirectionSet::~DirectionSet() {
   if (memory_ == nullptr) return;
-  memory_->give(classes_of_);
-  memory_->give(keys_);
   memory_->give(entries_);
   memory_->give(bucket_start_);
 }
 
-bool DirectionSet::start(int segments, SearchMemory& memory) {
+bool DirectionSet::start(int directed, int lowest_exponent, SearchMemory& memory) {
   memory_ = &memory;
-  segments_ = segments;
-  // What is kept first, then what is given back when filled, so that its room is reused.
-  bucket_start_ = static_cast<int*>(memory.take(sizeof(int) * ((std::size_t{1} << bucket_bits_for(segments)) + 1)));
-  entries_ = static_cast<std::uint32_t*>(memory.take(sizeof(std::uint32_t) * static_cast<std::size_t>(segments)));
-  keys_ = static_cast<std::uint32_t*>(memory.take(sizeof(std::uint32_t) * static_cast<std::size_t>(segments)));
-  classes_of_ = static_cast<std::uint16_t*>(memory.take(sizeof(std::uint16_t) * static_cast<std::size_t>(segments)));
-  if (classes_of_ != nullptr) {
-    for (int l = 0; l < segments; ++l) classes_of_[l] = NO_CLASS;
-  }
-  return bucket_start_ != nullptr && entries_ != nullptr && keys_ != nullptr && classes_of_ != nullptr;
+  directed_ = directed;
+  lowest_class_ = (lowest_exponent + EXPONENT_BIAS) / CLASS_SPAN;
+  for (int s = 0; s < SLOTS; ++s) inverse_length_[s] = std::ldexp(1.0, EXPONENT_BIAS - (lowest_class_ + s) * CLASS_SPAN);
+  bucket_bits_ = bucket_bits_for(directed);
+  const std::size_t starts = (std::size_t{1} << bucket_bits_) + 1;
+  bucket_start_ = static_cast<int*>(memory.take(sizeof(int) * starts));
+  entries_ = static_cast<std::uint32_t*>(memory.take(sizeof(std::uint32_t) * static_cast<std::size_t>(directed > 0 ? directed : 1)));
+  if (bucket_start_ == nullptr || entries_ == nullptr) return false;
+  for (std::size_t b = 0; b < starts; ++b) bucket_start_[b] = 0;
+  return true;
 }
 
-void DirectionSet::add(int l, double key, double m) {
-  if (keys_ == nullptr || classes_of_ == nullptr) return;
+void DirectionSet::add(double key, double m) {
   if (!(key >= 0 && key <= 2)) {
     every_direction_ = true;
     return;
   }
-  keys_[l] = quantized(key);
-  classes_of_[l] = static_cast<std::uint16_t>((exponent_of(m) + EXPONENT_BIAS) / CLASS_SPAN);
+  if (filled_ == directed_) return;  // more than were announced: never ready
+  const int cls = (exponent_of(m) + EXPONENT_BIAS) / CLASS_SPAN - lowest_class_;
+  const int slot = cls < SLOTS - 1 ? (cls > 0 ? cls : 0) : SLOTS - 1;
+  const std::uint32_t q = quantized(key);
+  slots_ = slot + 1 > slots_ ? slot + 1 : slots_;
+  ++bucket_start_[(std::uint64_t{q} >> (32 - bucket_bits_)) + 1];
+  entries_[filled_++] = (q >> SLOT_BITS << SLOT_BITS) | static_cast<std::uint32_t>(slot);
 }
 
 void DirectionSet::finish() {
-  if (bucket_start_ != nullptr && entries_ != nullptr && keys_ != nullptr && classes_of_ != nullptr) {
-    int lowest = CLASSES, directed = 0;
-    for (int l = 0; l < segments_; ++l) {
-      if (classes_of_[l] == NO_CLASS) continue;
-      lowest = classes_of_[l] < lowest ? classes_of_[l] : lowest;
-      ++directed;
-    }
-    for (int s = 0; s < SLOTS; ++s) inverse_length_[s] = std::ldexp(1.0, EXPONENT_BIAS - (lowest + s) * CLASS_SPAN);
-    bucket_bits_ = bucket_bits_for(directed);
-    const int buckets = 1 << bucket_bits_;
-    for (int b = 0; b <= buckets; ++b) bucket_start_[b] = 0;
-    {
-      const int shift = 32 - bucket_bits_;
-      auto bucket = [shift](std::uint32_t key) { return static_cast<int>(std::uint64_t{key} >> shift); };
-      for (int l = 0; l < segments_; ++l) {
-        if (classes_of_[l] != NO_CLASS) ++bucket_start_[bucket(keys_[l]) + 1];
+  if (bucket_start_ == nullptr || entries_ == nullptr) return;
+  const int buckets = 1 << bucket_bits_;
+  for (int b = 1; b <= buckets; ++b) bucket_start_[b] += bucket_start_[b - 1];
+  if (bucket_start_[buckets] != filled_) return;
+  // The entries into their buckets in place, each moved once along its cycle (the
+  // buckets of an entry are its key's upper bits, which it keeps), with a copy of the
+  // starts as each bucket's next free place.
+  int* next = static_cast<int*>(memory_->take(sizeof(int) * static_cast<std::size_t>(buckets)));
+  if (next == nullptr) return;
+  for (int b = 0; b < buckets; ++b) next[b] = bucket_start_[b];
+  const int shift = 32 - bucket_bits_;
+  for (int b = 0; b < buckets; ++b) {
+    while (next[b] < bucket_start_[b + 1]) {
+      std::uint32_t e = entries_[next[b]];
+      int to = static_cast<int>(std::uint64_t{e} >> shift);
+      while (to != b) {
+        const std::uint32_t moved = entries_[next[to]];
+        entries_[next[to]++] = e;
+        e = moved;
+        to = static_cast<int>(std::uint64_t{e} >> shift);
       }
-      for (int b = 1; b <= buckets; ++b) bucket_start_[b] += bucket_start_[b - 1];
-      // Filled through the buckets' starts, which end one bucket on: moved back after.
-      for (int l = 0; l < segments_; ++l) {
-        if (classes_of_[l] == NO_CLASS) continue;
-        const int slot = classes_of_[l] - lowest < SLOTS - 1 ? classes_of_[l] - lowest : SLOTS - 1;
-        slots_ = slot + 1 > slots_ ? slot + 1 : slots_;
-        entries_[bucket_start_[bucket(keys_[l])]++] = (keys_[l] >> SLOT_BITS << SLOT_BITS) | static_cast<std::uint32_t>(slot);
-      }
-      for (int b = buckets; b > 0; --b) bucket_start_[b] = bucket_start_[b - 1];
-      bucket_start_[0] = 0;
-      ready_ = true;
+      entries_[next[b]++] = e;
     }
   }
-  if (memory_ != nullptr) {
-    memory_->give(classes_of_);
-    memory_->give(keys_);
-  }
-  keys_ = nullptr;
-  classes_of_ = nullptr;
+  memory_->give(next);
+  ready_ = true;
 }
 
 bool DirectionSet::any_within(double key, double spread, double inverse_e) const {

@@ -17,13 +17,14 @@ class DirectionSet {
   DirectionSet(const DirectionSet&) = delete;
   DirectionSet& operator=(const DirectionSet&) = delete;
 
-  // Filled once: start, then add for each segment that is not of zero length (key from
+  // Filled once: start with how many segments are not of zero length and the smallest
+  // binary exponent of their larger sides, then add for each of them (key from
   // direction_key, m the larger of |dx| and |dy|), then finish. Without memory it is
   // never ready.
-  bool start(int segments, SearchMemory& memory);
+  bool start(int directed, int lowest_exponent, SearchMemory& memory);
   // The most memory that takes from its SearchMemory at once.
   static std::size_t memory_for(int segments);
-  void add(int l, double key, double m);
+  void add(double key, double m);
   void finish();
   bool ready() const { return ready_; }
 
@@ -36,21 +37,18 @@ class DirectionSet {
  private:
   static constexpr int CLASS_SPAN = 3;        // binary orders of length a class
   static constexpr int EXPONENT_BIAS = 1077;  // the smallest exponent (-1074) lands in class 1
-  static constexpr int CLASSES = (1024 + EXPONENT_BIAS) / CLASS_SPAN + 1;
-  static constexpr std::uint16_t NO_CLASS = 0;  // a zero-length segment, or one not added
 
-  // While filling, per segment: its key in [0, 2] as 32 bits (a key that rounded up to 2
-  // joins the last value), and its class.
+  // A key in [0, 2] as 32 bits; a key that rounded up to 2 joins the last value.
   static std::uint32_t quantized(double key) {
     const double q = key * 0x1p31;
     return q < 0x1p32 - 1 ? static_cast<std::uint32_t>(q) : ~std::uint32_t{0};
   }
   SearchMemory* memory_ = nullptr;
-  std::uint32_t* keys_ = nullptr;
-  std::uint16_t* classes_of_ = nullptr;
-  int segments_ = 0;
+  int directed_ = 0;
+  int filled_ = 0;
+  int lowest_class_ = 0;
 
-  // Then all keys in one list, by buckets of their upper bits, about two to a bucket: a
+  // All keys in one list, by buckets of their upper bits, about two to a bucket: a
   // look-up reads a bucket or two whatever the classes (one place in memory, not one a
   // class). An entry holds KEY_BITS of its key above its class among those present.
   static constexpr int SLOT_BITS = 5;
@@ -59,7 +57,7 @@ class DirectionSet {
   double inverse_length_[SLOTS] = {};  // 1 / the shortest a segment of the slot can be
   int slots_ = 0;
   int bucket_bits_ = 0;
-  int* bucket_start_ = nullptr;  // (1 << bucket_bits_) + 1 starts
+  int* bucket_start_ = nullptr;  // (1 << bucket_bits_) + 1 starts; while filling, counts
   std::uint32_t* entries_ = nullptr;
   bool every_direction_ = false;  // a direction overflowed: its key is NaN
   bool ready_ = false;

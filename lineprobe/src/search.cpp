@@ -80,7 +80,27 @@
 //    zero-length segment therefore bounds the answer, and the segments before it are
 //    classified in vertex order.
 //
-// Cost of one section. The walk by place tests the children of the boxes it opens: the
+// 4. Leaves far from the section, all at once. Let a be at least the largest side of any
+//    leaf's box plus E. A leaf whose computed gap to the section's box is at least G
+//    (here G = E, the section's larger side) has a true gap g >= G / 2, and along each
+//    axis it lies at most g beyond the section's box and spans at most a with it, so
+//    R <= 2 (g + a) for it, and g <= r_all, the R of the box of all vertices. Argument 2
+//    then leaves as candidates in such a leaf only segments with
+//        sin(phi) <= C (1/|d| + 1/|e|),  C = (8.04u (g + a)^2 + t) / g,
+//    and C, as a function of g, is largest at an end of [G / 2, r_all]: far_spread takes
+//    twice the larger end. When the set of every segment's direction (DirectionSet, the
+//    look-up of DirectionIndex asked for any segment at all) holds none within that bound,
+//    every such leaf holds only CROSS_NONE segments and zero-length ones; the walk then
+//    reads only the leaves nearer than G, and the zero-length segments through the index's
+//    list of them (argument 1 for each). Sections so settled that lie close together share
+//    one walk down to the leaves near any of them (answer_batch): a box whose computed gap
+//    to the union of their boxes is at least the largest G holds only leaves whose gaps
+//    to each of them are at least as large, the roundings being monotone.
+//
+// Cost of one section. A settled section costs its share of one walk down to the leaves
+// near its batch, a test of each of those leaves, the leaves it meets, and one look-up of
+// the set of directions (a bucket or two of keys); on real alignments (roads, coasts)
+// nearly every section is settled. The walk by place tests the children of the boxes it opens: the
 // boxes that the side test cannot place on one side of the section's line, below the best
 // index found, near the section or too near for their spread, or far with a direction
 // range or a zero-length segment that argument 2 does not settle. Near the section that is
@@ -147,7 +167,8 @@ class Search {
     }
     // Without memory for the indexes the plain search gives the same answers, only slower.
     if (place_ == nullptr || !place_->ready()) return first_crossed_segment(xs_, ys_, n_, x1, y1, x2, y2);
-    return by_place(*place_, x1, y1, x2, y2);
+    const int best = by_place(*place_, x1, y1, x2, y2);
+    return best == INT_MAX ? -1 : best;
   }
 
   // All sections, in their order. Where no segment anywhere has a direction that argument 2
@@ -167,7 +188,6 @@ class Search {
     Near batch[BATCH];
     int count = 0;
     double ux0 = 0, uy0 = 0, ux1 = 0, uy1 = 0;  // the union of the batch's boxes widened by their gaps
-    double widest = 0;                          // the largest side of one of them
     for (std::size_t k = 0; k < m; ++k) {
       const SectionLine& s = sections[k];
       Near p;
@@ -178,13 +198,17 @@ class Search {
       p.id = static_cast<int>(k);
       const double x0 = p.qx0 - p.gap, x1 = p.qx1 + p.gap, y0 = p.qy0 - p.gap, y1 = p.qy1 + p.gap;
       const double side = std::max(x1 - x0, y1 - y0);
+      // Sharing pays where a section's near boxes hold few leaves: a batch stays within
+      // about two leaves' size, and a section larger than that walks alone along its line.
+      const double share = 2 * tree.leaf_side();
+      if (!(side <= share)) {
+        answers[k] = settled_walk(tree, p);
+        continue;
+      }
       if (count > 0) {
         const double nx0 = std::min(ux0, x0), nx1 = std::max(ux1, x1), ny0 = std::min(uy0, y0), ny1 = std::max(uy1, y1);
-        // A batch stays about the size of one of its sections' boxes or of a leaf: a
-        // walk for it then meets about the boxes one section's walk would.
-        if (count < BATCH && std::max(nx1 - nx0, ny1 - ny0) <= std::max(2 * std::max(widest, side), tree.leaf_side())) {
+        if (count < BATCH && std::max(nx1 - nx0, ny1 - ny0) <= share) {
           ux0 = nx0, ux1 = nx1, uy0 = ny0, uy1 = ny1;
-          widest = std::max(widest, side);
           batch[count++] = p;
           continue;
         }
@@ -193,7 +217,6 @@ class Search {
       batch[0] = p;
       count = 1;
       ux0 = x0, ux1 = x1, uy0 = y0, uy1 = y1;
-      widest = side;
     }
     if (count > 0) answer_batch(tree, batch, count, answers);
   }
@@ -247,8 +270,49 @@ class Search {
     }
   }
 
+  // A box whose computed gap to the box [x0, x1] x [y0, y1] is below g.
+  static bool near(const BoxNode& b, double x0, double y0, double x1, double y1, double g) {
+    return (b.x0 - x1 < g) & (x0 - b.x1 < g) & (b.y0 - y1 < g) & (y0 - b.y1 < g);
+  }
+
+  // Whether the side test leaves some point of the box on the section's line or near it.
+  static bool meets_line(const Near& p, double x0, double y0, double x1, double y1) {
+    const int side = box_side_within(p.f, p.wide_bound, x0, y0, x1, y1);
+    return !(side == 1 || side == -1 || (side == 2 && box_side(p.f, x0, y0, x1, y1) != 0));
+  }
+
+  // A repeated vertex touches the section wherever it lies on its line: those before best,
+  // by the runs of them whose boxes meet the line. False without memory for the list.
+  bool repeated_vertices(const Near& p, int& best) {
+    DirectionIndex* index = direction_index();
+    if (index == nullptr) return false;
+    auto skip = [&](const RunBox& b) { return b.first_segment >= best || !meets_line(p, b.x0, b.y0, b.x1, b.y1); };
+    auto candidate = [&](int l) {
+      if (l < best && vertex_side(p.f, p.wide_bound, l) == 0 &&
+          classify_crossing(xs_[l], ys_[l], xs_[l + 1], ys_[l + 1], p.f.qx1, p.f.qy1, p.f.qx2, p.f.qy2) != CROSS_NONE)
+        best = l;
+    };
+    index->for_each_zero_length(skip, candidate);
+    return true;
+  }
+
+  // The answer of a settled section from best on: the repeated vertices, if any.
+  int settle(const BoxTree& tree, const Near& p, int best) {
+    if (tree.bounds().zero_length && !repeated_vertices(p, best))
+      return first_crossed_segment(xs_, ys_, n_, p.f.qx1, p.f.qy1, p.f.qx2, p.f.qy2);
+    return best == INT_MAX ? -1 : best;
+  }
+
+  // A settled section alone: the walk by place, which reads no box as far as its gap.
+  int settled_walk(const BoxTree& tree, const Near& p) {
+    return settle(tree, p, by_place(tree, p.f.qx1, p.f.qy1, p.f.qx2, p.f.qy2, true, p.gap));
+  }
+
   // Sections settled beyond their own gap: one walk down the boxes near any of them
   // collects the leaves, and each section reads those near itself, lowest index first.
+  // Where the leaves near the batch are many more than its sections (leaves far smaller
+  // than the sections, or lines through many folds), each section walks alone along its
+  // line instead: reading every leaf near a batch would cost more than that walk.
   void answer_batch(const BoxTree& tree, const Near* batch, int count, int* answers) {
     double qx0 = batch[0].qx0, qy0 = batch[0].qy0, qx1 = batch[0].qx1, qy1 = batch[0].qy1, gap = batch[0].gap;
     for (int i = 1; i < count; ++i) {
@@ -258,9 +322,7 @@ class Search {
     }
     // A box whose computed gap to the union is at least the largest gap holds only leaves
     // whose gaps to each section are at least as large (the roundings are monotone).
-    auto near = [](const BoxNode& b, double x0, double y0, double x1, double y1, double g) {
-      return (b.x0 - x1 < g) & (x0 - b.x1 < g) & (b.y0 - y1 < g) & (y0 - b.y1 < g);
-    };
+    const int most = std::min(LEAVES, 4 * count + 4);
     int leaves[LEAVES];
     int found = 0;
     int stack[BoxTree::FANOUT * 40];
@@ -270,12 +332,8 @@ class Search {
       const int at = stack[--top];
       const BoxNode& nd = tree.node(at);
       if (nd.leaf) {
-        if (found == LEAVES) {
-          // Too many to share: each section walks alone.
-          for (int i = 0; i < count; ++i) {
-            const SectionFrame& f = batch[i].f;
-            answers[batch[i].id] = by_place(tree, f.qx1, f.qy1, f.qx2, f.qy2);
-          }
+        if (found == most) {
+          for (int i = 0; i < count; ++i) answers[batch[i].id] = settled_walk(tree, batch[i]);
           return;
         }
         leaves[found++] = at;
@@ -293,34 +351,13 @@ class Search {
       for (int j = 0; j < found; ++j) {
         const BoxNode& nd = tree.node(leaves[j]);
         if (nd.begin >= best) break;
-        if (!near(nd, p.qx0, p.qy0, p.qx1, p.qy1, p.gap)) continue;
-        const int side = box_side_within(p.f, p.wide_bound, nd.x0, nd.y0, nd.x1, nd.y1);
-        if (side == 1 || side == -1 || (side == 2 && box_side(p.f, nd.x0, nd.y0, nd.x1, nd.y1) != 0)) continue;
-        scan_leaf(p.f, p.wide_bound, nd, best);
+        if (near(nd, p.qx0, p.qy0, p.qx1, p.qy1, p.gap) && meets_line(p, nd.x0, nd.y0, nd.x1, nd.y1))
+          scan_leaf(p.f, p.wide_bound, nd, best);
       }
-      // A repeated vertex touches the section wherever it lies on its line: those before
-      // the best found, by the runs of them whose boxes meet the line.
-      if (tree.bounds().zero_length) {
-        DirectionIndex* index = direction_index();
-        if (index == nullptr) {
-          answers[p.id] = first_crossed_segment(xs_, ys_, n_, p.f.qx1, p.f.qy1, p.f.qx2, p.f.qy2);
-          continue;
-        }
-        auto skip = [&](const RunBox& b) {
-          if (b.first_segment >= best) return true;
-          const int side = box_side_within(p.f, p.wide_bound, b.x0, b.y0, b.x1, b.y1);
-          return side == 1 || side == -1 || (side == 2 && box_side(p.f, b.x0, b.y0, b.x1, b.y1) != 0);
-        };
-        auto candidate = [&](int l) {
-          if (l < best && vertex_side(p.f, p.wide_bound, l) == 0 &&
-              classify_crossing(xs_[l], ys_[l], xs_[l + 1], ys_[l + 1], p.f.qx1, p.f.qy1, p.f.qx2, p.f.qy2) != CROSS_NONE)
-            best = l;
-        };
-        index->for_each_zero_length(skip, candidate);
-      }
-      answers[p.id] = best == INT_MAX ? -1 : best;
+      answers[p.id] = settle(tree, p, best);
     }
   }
+
   int point_hit(double x, double y) {
     if (first_zero_ == UNKNOWN) {
       first_zero_ = -1;
@@ -336,7 +373,11 @@ class Search {
     return hit >= 0 ? hit : first_zero_;
   }
 
-  int by_place(const BoxTree& tree, double x1, double y1, double x2, double y2) {
+  // settled: the section is settled beyond settled_gap (argument 4), and boxes that far are
+  // not walked; its repeated vertices are then left to the caller. The answer, INT_MAX for
+  // none.
+  int by_place(const BoxTree& tree, double x1, double y1, double x2, double y2, bool settled = false,
+               double settled_gap = 0) {
     const double ex = x2 - x1;
     const double ey = y2 - y1;
     int best = INT_MAX;
@@ -364,6 +405,7 @@ class Search {
     // A box is tested against the line before it goes on the stack: most children of an
     // opened box are off the line, and never cost a push and a pop.
     auto meets_line = [&](const BoxNode& b) {
+      if (settled && !near(b, qx0, qy0, qx1, qy1, settled_gap)) return false;
       const int side = box_side_within(f, wide_bound, b.x0, b.y0, b.x1, b.y1);
       return !(side == 1 || side == -1 || (side == 2 && box_side(f, b.x0, b.y0, b.x1, b.y1) != 0));
     };
@@ -416,7 +458,10 @@ class Search {
     }
     if (spread > 0) {
       DirectionIndex* index = direction_index();
-      if (index == nullptr) return first_crossed_segment(xs_, ys_, n_, x1, y1, x2, y2);
+      if (index == nullptr) {
+        const int hit = first_crossed_segment(xs_, ys_, n_, x1, y1, x2, y2);
+        return hit < 0 ? INT_MAX : hit;
+      }
       // A run is skipped when its segments all lie strictly on one side of the section's
       // line (argument 1) or none of them comes before the best found.
       auto skip = [&](const RunBox& b) {
@@ -433,7 +478,7 @@ class Search {
       };
       index->for_each_candidate(ex, ey, e_max / 2, spread, skip, candidate);
     }
-    return best == INT_MAX ? -1 : best;
+    return best;
   }
 
   const double* xs_;
