@@ -89,16 +89,14 @@ long long nodes_for(int segments) {
 std::size_t BoxTree::memory_for(int n) {
   if (n < 2) return 0;
   const long long nodes = nodes_for(n - 1);
-  return static_cast<std::size_t>(nodes) * (sizeof(BoxNode) + sizeof(BoxDirections) + sizeof(Place) + sizeof(int)) +
-         DirectionSet::memory_for(n - 1) + 64 * 8;
+  return static_cast<std::size_t>(nodes) * (sizeof(BoxNode) + sizeof(BoxDirections) + sizeof(Place) + sizeof(int)) + 64 * 4;
 }
 
 BoxTree::BoxTree(const double* xs, const double* ys, int n, SearchMemory& memory) : memory_(memory) {
   const int segments = n - 1;
   if (segments <= 0) return;
   const int leaves = (segments + LEAF_SEGMENTS - 1) / LEAF_SEGMENTS;
-  int zero_runs = 0, zero_segments = 0;
-  int lowest_exponent = 1 << 20;  // of the larger sides of the segments not of zero length
+  leaves_ = leaves;
   const long long total = nodes_for(segments);
   nodes_ = static_cast<BoxNode*>(memory_.take(sizeof(BoxNode) * static_cast<std::size_t>(total)));
   if (nodes_ == nullptr) return;
@@ -113,14 +111,10 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n, SearchMemory& memory
       nd.x1 = std::max(nd.x1, xs[v]);
       nd.y0 = std::min(nd.y0, ys[v]);
       nd.y1 = std::max(nd.y1, ys[v]);
-      const double m = std::max(std::fabs(xs[v] - xs[v - 1]), std::fabs(ys[v] - ys[v - 1]));
-      if (m != 0) {
-        lowest_exponent = std::min(lowest_exponent, exponent_of(m));
-      } else {
-        ++zero_segments;
+      if (xs[v] == xs[v - 1] && ys[v] == ys[v - 1]) {
         nd.zero_length = true;
         // The first of a run of them (one point written again and again).
-        zero_runs += v < 2 || xs[v - 1] != xs[v - 2] || ys[v - 1] != ys[v - 2];
+        repeated_runs_ += v < 2 || xs[v - 1] != xs[v - 2] || ys[v - 1] != ys[v - 2];
       }
     }
     const double side = std::max(nd.x1 - nd.x0, nd.y1 - nd.y0);
@@ -152,10 +146,6 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n, SearchMemory& memory
   // The directions, node by node: children come before their parents.
   directions_ = static_cast<BoxDirections*>(memory_.take(sizeof(BoxDirections) * static_cast<std::size_t>(total)));
   if (directions_ == nullptr) return;
-  // A search that settles far boxes by the set of all directions still walks the
-  // repeated vertices, which have none, one by one along its line: where they are as many
-  // as the leaves, that costs what the walk over the boxes does, and the set is not made.
-  const bool collect = zero_runs <= leaves && all_directions_.start(segments - zero_segments, lowest_exponent, memory_);
   for (int i = 0; i <= root_; ++i) {
     const BoxNode& nd = nodes_[i];
     BoxDirections& d = directions_[i];
@@ -167,7 +157,6 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n, SearchMemory& memory
         if (m == 0) continue;
         const double k = direction_key(dx, dy);
         const double h = k < 1 ? k + 1 : k - 1;
-        if (collect) all_directions_.add(k, m);
         d.k0 = std::min(d.k0, k), d.k1 = std::max(d.k1, k);
         d.h0 = std::min(d.h0, h), d.h1 = std::max(d.h1, h);
         d.inverse_shortest = std::max(d.inverse_shortest, 1 / m);
@@ -188,7 +177,6 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n, SearchMemory& memory
       for (int w = 0; w < 4; ++w) d.steps[w] |= e.steps[w];
     }
   }
-  if (collect) all_directions_.finish();
 }
 
 BoxTree::~BoxTree() {

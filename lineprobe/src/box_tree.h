@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "direction_set.h"
 #include "search_memory.h"
 
 struct BoxNode {
@@ -38,7 +37,8 @@ class BoxTree {
   static constexpr int FANOUT = 8;
 
   BoxTree(const double* xs, const double* ys, int n, SearchMemory& memory = SearchMemory::heap());
-  // About the most memory a tree over n vertices takes from its SearchMemory at once.
+  // About the most memory a tree over n vertices takes from its SearchMemory at once, with
+  // an int a node for a walk's list of waiting boxes.
   static std::size_t memory_for(int n);
   ~BoxTree();
   BoxTree(const BoxTree&) = delete;
@@ -52,8 +52,9 @@ class BoxTree {
   // The box of all vertices.
   const BoxNode& bounds() const { return nodes_[root_]; }
   const BoxDirections& directions(int i) const { return directions_[i]; }
-  // Every segment's direction at once, for bounds that hold for all far boxes.
-  const DirectionSet& all_directions() const { return all_directions_; }
+  // How many runs of zero-length segments there are (a point written again and again).
+  int repeated_runs() const { return repeated_runs_; }
+  int leaves() const { return leaves_; }
   // The largest side of any leaf's box (rounded up: at least the true difference).
   double leaf_extent() const { return leaf_extent_; }
   // The mean of the leaves' larger sides.
@@ -106,7 +107,8 @@ class BoxTree {
   SearchMemory& memory_;
   BoxNode* nodes_ = nullptr;
   BoxDirections* directions_ = nullptr;
-  DirectionSet all_directions_;
+  int repeated_runs_ = 0;
+  int leaves_ = 0;
   double leaf_extent_ = 0;
   double leaf_side_ = 0;
   int root_ = 0;

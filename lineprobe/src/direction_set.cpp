@@ -1,5 +1,6 @@
 #include "direction_set.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -25,6 +26,23 @@ DirectionSet::~DirectionSet() {
   if (memory_ == nullptr) return;
   memory_->give(entries_);
   memory_->give(bucket_start_);
+}
+
+void DirectionSet::build(const double* xs, const double* ys, int n, SearchMemory& memory) {
+  int directed = 0, lowest = 1 << 20;
+  for (int l = 0; l + 1 < n; ++l) {
+    const double m = std::max(std::fabs(xs[l + 1] - xs[l]), std::fabs(ys[l + 1] - ys[l]));
+    if (m == 0) continue;
+    ++directed;
+    lowest = std::min(lowest, exponent_of(m));
+  }
+  if (!start(directed, lowest, memory)) return;
+  for (int l = 0; l + 1 < n; ++l) {
+    const double dx = xs[l + 1] - xs[l], dy = ys[l + 1] - ys[l];
+    const double m = std::max(std::fabs(dx), std::fabs(dy));
+    if (m != 0) add(direction_key(dx, dy), m);
+  }
+  finish();
 }
 
 bool DirectionSet::start(int directed, int lowest_exponent, SearchMemory& memory) {

@@ -17,15 +17,10 @@ class DirectionSet {
   DirectionSet(const DirectionSet&) = delete;
   DirectionSet& operator=(const DirectionSet&) = delete;
 
-  // Filled once: start with how many segments are not of zero length and the smallest
-  // binary exponent of their larger sides, then add for each of them (key from
-  // direction_key, m the larger of |dx| and |dy|), then finish. Without memory it is
-  // never ready.
-  bool start(int directed, int lowest_exponent, SearchMemory& memory);
+  // The directions of the n - 1 segments of the polyline. Without memory it is never ready.
+  void build(const double* xs, const double* ys, int n, SearchMemory& memory);
   // The most memory that takes from its SearchMemory at once.
   static std::size_t memory_for(int segments);
-  void add(double key, double m);
-  void finish();
   bool ready() const { return ready_; }
 
   // Whether some segment, of length at least L for its class, may have a direction key
@@ -35,6 +30,13 @@ class DirectionSet {
   bool any_within(double key, double spread, double inverse_e) const;
 
  private:
+  // Filled by start with how many segments are not of zero length and the smallest binary
+  // exponent of their larger sides, add for each of them (key from direction_key, m the
+  // larger of |dx| and |dy|), and finish.
+  bool start(int directed, int lowest_exponent, SearchMemory& memory);
+  void add(double key, double m);
+  void finish();
+
   static constexpr int CLASS_SPAN = 3;        // binary orders of length a class
   static constexpr int EXPONENT_BIAS = 1077;  // the smallest exponent (-1074) lands in class 1
 

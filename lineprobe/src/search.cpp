@@ -8,6 +8,7 @@
 #include "box_tree.h"
 #include "crossing.h"
 #include "direction_index.h"
+#include "direction_set.h"
 #include "search_filter.h"
 #include "search_memory.h"
 #include "platform/os.h"
@@ -145,8 +146,10 @@ class Search {
  public:
   Search(const double* xs, const double* ys, int n, FarBoxes way)
       : xs_(xs), ys_(ys), n_(n),
-        far_allowance_(way == FarBoxes::rented ? 4LL * n : way == FarBoxes::opened ? LLONG_MAX : 0) {}
+        far_allowance_(way == FarBoxes::opened ? LLONG_MAX : way == FarBoxes::indexed ? 0 : 4LL * n),
+        far_spent_(way == FarBoxes::settled ? LLONG_MAX / 2 : 0) {}
   ~Search() {
+    delete set_;
     delete index_;
     if (place_ != nullptr) memory_->give(later_);
     delete place_;
@@ -158,7 +161,8 @@ class Search {
   int first_hit(double x1, double y1, double x2, double y2) {
     if (x1 == x2 && y1 == y2) return point_hit(x1, y1);
     if (place_ == nullptr) {
-      memory_ = new (std::nothrow) SearchMemory(BoxTree::memory_for(n_), platform::prefer_huge_pages);
+      memory_ = new (std::nothrow)
+          SearchMemory(BoxTree::memory_for(n_) + DirectionSet::memory_for(n_ - 1), platform::prefer_huge_pages);
       if (memory_ == nullptr) return first_crossed_segment(xs_, ys_, n_, x1, y1, x2, y2);
       place_ = new (std::nothrow) BoxTree(xs_, ys_, n_, *memory_);
       // Room for every node at once; without it far boxes are opened at once.
@@ -179,22 +183,18 @@ class Search {
   // walk, not the leaves they meet, is most of the cost of a section. Any other section
   // is answered alone by first_hit.
   void answer_all(const SectionLine* sections, std::size_t m, int* answers) {
-    if (m > 0) first_hit(sections[0].x1, sections[0].y1, sections[0].x2, sections[0].y2);  // builds the tree
-    if (place_ == nullptr || !place_->ready() || !place_->all_directions().ready()) {
-      for (std::size_t k = 0; k < m; ++k) answers[k] = first_hit(sections[k].x1, sections[k].y1, sections[k].x2, sections[k].y2);
-      return;
-    }
-    const BoxTree& tree = *place_;
     Near batch[BATCH];
     int count = 0;
     double ux0 = 0, uy0 = 0, ux1 = 0, uy1 = 0;  // the union of the batch's boxes widened by their gaps
     for (std::size_t k = 0; k < m; ++k) {
       const SectionLine& s = sections[k];
       Near p;
-      if (!settled(tree, s, p)) {
+      if (set_ == nullptr || !settled(*place_, s, p)) {
         answers[k] = first_hit(s.x1, s.y1, s.x2, s.y2);
+        if (set_ == nullptr) consider_set();
         continue;
       }
+      const BoxTree& tree = *place_;
       p.id = static_cast<int>(k);
       const double x0 = p.qx0 - p.gap, x1 = p.qx1 + p.gap, y0 = p.qy0 - p.gap, y1 = p.qy1 + p.gap;
       const double side = std::max(x1 - x0, y1 - y0);
@@ -218,7 +218,7 @@ class Search {
       count = 1;
       ux0 = x0, ux1 = x1, uy0 = y0, uy1 = y1;
     }
-    if (count > 0) answer_batch(tree, batch, count, answers);
+    if (count > 0) answer_batch(*place_, batch, count, answers);
   }
 
  private:
@@ -240,7 +240,7 @@ class Search {
     p.gap = e_max;
     const double r_all = std::max(reach(all, s.x1, s.y1), reach(all, s.x2, s.y2));
     const double spread = far_spread(p.gap, tree.leaf_extent() + e_max, r_all);
-    if (tree.all_directions().any_within(direction_key(p.f.ex, p.f.ey), spread, 2 / e_max)) return false;
+    if (set_->any_within(direction_key(p.f.ex, p.f.ey), spread, 2 / e_max)) return false;
     p.wide_bound = enclosing_bound(p.f, all.x0, all.y0, all.x1, all.y1);
     p.qx0 = std::min(s.x1, s.x2), p.qx1 = std::max(s.x1, s.x2);
     p.qy0 = std::min(s.y1, s.y2), p.qy1 = std::max(s.y1, s.y2);
@@ -422,6 +422,7 @@ class Search {
       if (nd.first_segment >= best) continue;
       const double gap = std::max(std::max(nd.x0 - qx1, qx0 - nd.x1), std::max(nd.y0 - qy1, qy0 - nd.y1));
       if (gap > 0) {
+        ++far_spent_;
         const double r = std::max(reach(nd, x1, y1), reach(nd, x2, y2));
         const double error = 4 * (4 * U * r * r + 0x1p-1060);  // the spread times the gap
         const bool capped = error <= spread_cap * gap;
@@ -457,6 +458,7 @@ class Search {
       scan_leaf(f, wide_bound, nd, best);
     }
     if (spread > 0) {
+      far_spent_ += LOOK_UP;
       DirectionIndex* index = direction_index();
       if (index == nullptr) {
         const int hit = first_crossed_segment(xs_, ys_, n_, x1, y1, x2, y2);
@@ -499,6 +501,28 @@ class Search {
   // distance alone never pay for it.
   DirectionIndex* index_ = nullptr;
 
+  // The set of all directions is made once the walks have spent on far boxes about what
+  // making it costs (a pass or two over the segments), counting a look-up in the index as
+  // the box tests its instructions would pay for: renting before buying again. Runs whose
+  // sections' lines meet few far boxes (a road and its cross sections) never make it.
+  static constexpr long long LOOK_UP = 64;
+  long long far_spent_;
+  bool set_tried_ = false;
+  DirectionSet* set_ = nullptr;
+  void consider_set() {
+    if (set_tried_ || place_ == nullptr || !place_->ready() || far_spent_ < n_) return;
+    set_tried_ = true;
+    // Repeated vertices have no direction and are walked one by one along each line: where
+    // they are as many as the leaves, that costs what the walk over the boxes does.
+    if (place_->repeated_runs() > place_->leaves()) return;
+    set_ = new (std::nothrow) DirectionSet;
+    if (set_ != nullptr) set_->build(xs_, ys_, n_, *memory_);
+    if (set_ != nullptr && !set_->ready()) {
+      delete set_;
+      set_ = nullptr;
+    }
+  }
+
   DirectionIndex* direction_index() {
     if (index_ == nullptr) index_ = new (std::nothrow) DirectionIndex(xs_, ys_, n_);
     return index_ != nullptr && index_->ready() ? index_ : nullptr;
@@ -519,7 +543,7 @@ void answer_sections_by(FarBoxes way, const double* xs, const double* ys, int n,
     return;
   }
   Search search(xs, ys, n, way);
-  if (way == FarBoxes::rented) {
+  if (way == FarBoxes::rented || way == FarBoxes::settled) {
     search.answer_all(sections, m, answers);
     return;
   }

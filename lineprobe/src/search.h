@@ -15,8 +15,9 @@ void answer_sections(const double* xs, const double* ys, int n,
                      const SectionLine* sections, std::size_t m, int* answers);
 
 // The same with far boxes that may hold a candidate always opened (opened), always left to
-// the index by direction (indexed), or as answer_sections does it (rented), so that tests
-// can hold each way to the exhaustive answers.
-enum class FarBoxes { rented, opened, indexed };
+// the index by direction (indexed), as answer_sections does it (rented), or as it does with
+// the set of all directions made before the first section (settled), so that tests can
+// hold each way to the exhaustive answers.
+enum class FarBoxes { rented, opened, indexed, settled };
 void answer_sections_by(FarBoxes way, const double* xs, const double* ys, int n,
                         const SectionLine* sections, std::size_t m, int* answers);

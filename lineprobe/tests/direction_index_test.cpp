@@ -1,12 +1,13 @@
 // DirectionIndex must visit every segment nearly parallel to a section, however the
 // directions fall: around the wrap of the direction circle, in every length class, with
 // the index's entries sorted only once a look-up meets a direction present. A box's map of
-// directions in the tree by place, and the tree's set of all directions, must keep every
+// directions in the tree by place, and the set of all directions, must keep every
 // such segment too; the set must still rule out directions that no segment has.
 
 #include "direction_index.h"
 
 #include "box_tree.h"
+#include "direction_set.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +51,9 @@ struct Query {
 void expect_all_near_visited(const Polyline& p, const std::vector<Query>& queries, const char* what) {
   DirectionIndex index(p.xs.data(), p.ys.data(), static_cast<int>(p.xs.size()));
   ASSERT_TRUE(index.ready());
-  // (A tree makes no such set where repeated vertices are as many as its leaves.)
-  const BoxTree tree(p.xs.data(), p.ys.data(), static_cast<int>(p.xs.size()));
+  DirectionSet set;
+  set.build(p.xs.data(), p.ys.data(), static_cast<int>(p.xs.size()), SearchMemory::heap());
+  ASSERT_TRUE(set.ready());
   const int segments = static_cast<int>(p.xs.size()) - 1;
   for (const Query& q : queries) {
     for (const double e_len : {1.0, 40.0, 5000.0}) {
@@ -72,8 +74,8 @@ void expect_all_near_visited(const Polyline& p, const std::vector<Query>& querie
         const bool zero = p.xs[l] == p.xs[l + 1] && p.ys[l] == p.ys[l + 1];
         any_directed = any_directed || (!zero && within_bound(p, l, ex, ey, q.spread));
       }
-      if (any_directed && tree.all_directions().ready()) {
-        EXPECT_TRUE(tree.all_directions().any_within(direction_key(ex, ey), q.spread, 1 / e_len))
+      if (any_directed) {
+        EXPECT_TRUE(set.any_within(direction_key(ex, ey), q.spread, 1 / e_len))
             << what << ": the set of all directions rules out a near segment for angle " << q.angle << ", spread "
             << q.spread << ", |e| " << e_len;
       }
@@ -107,7 +109,6 @@ TEST(DirectionIndex, VisitsEveryNearlyParallelSegmentAroundTheWrapAndInEveryClas
       add_segment(p, q.angle + offset + (k % 4 < 2 ? 0 : pi), len);
     }
   }
-  ASSERT_TRUE(BoxTree(p.xs.data(), p.ys.data(), static_cast<int>(p.xs.size())).all_directions().ready());
   expect_all_near_visited(p, queries, "mixed");
 }
 
@@ -147,8 +148,8 @@ TEST(DirectionSet, KeepsEachDirectionAndRulesOutThoseBetween) {
   Polyline p;
   p.add(0, 0);
   for (int k = 0; k < 314; ++k) add_segment(p, k * 0.01 + (k % 2) * pi, 1.0 + k % 7);
-  const BoxTree tree(p.xs.data(), p.ys.data(), static_cast<int>(p.xs.size()));
-  const DirectionSet& set = tree.all_directions();
+  DirectionSet set;
+  set.build(p.xs.data(), p.ys.data(), static_cast<int>(p.xs.size()), SearchMemory::heap());
   ASSERT_TRUE(set.ready());
   auto asked = [&](double angle) { return set.any_within(direction_key(std::cos(angle), std::sin(angle)), 1e-9, 1.0); };
   for (const int k : {0, 1, 2, 100, 157, 200, 312, 313}) {
@@ -162,9 +163,10 @@ TEST(DirectionSet, KeepsEachDirectionAndRulesOutThoseBetween) {
   Polyline overflow = p;
   overflow.add(1.7e308, 0);
   overflow.add(-1.7e308, 0);  // dx overflows: no key
-  const BoxTree wide(overflow.xs.data(), overflow.ys.data(), static_cast<int>(overflow.xs.size()));
-  ASSERT_TRUE(wide.all_directions().ready());
-  EXPECT_TRUE(wide.all_directions().any_within(direction_key(1.0, 0.005), 1e-9, 1.0));
+  DirectionSet wide;
+  wide.build(overflow.xs.data(), overflow.ys.data(), static_cast<int>(overflow.xs.size()), SearchMemory::heap());
+  ASSERT_TRUE(wide.ready());
+  EXPECT_TRUE(wide.any_within(direction_key(1.0, 0.005), 1e-9, 1.0));
 }
 
 // Keys asked at just inside a segment's bound, on either side, where the bound crosses the
@@ -182,8 +184,8 @@ TEST(DirectionSet, SaysYesJustInsideEachBoundAndNoFarFromEverySegment) {
   const int segments = static_cast<int>(p.xs.size()) - 1;
   std::vector<double> keys(segments);
   for (int l = 0; l < segments; ++l) keys[l] = direction_key(p.xs[l + 1] - p.xs[l], p.ys[l + 1] - p.ys[l]);
-  const BoxTree tree(p.xs.data(), p.ys.data(), static_cast<int>(p.xs.size()));
-  const DirectionSet& set = tree.all_directions();
+  DirectionSet set;
+  set.build(p.xs.data(), p.ys.data(), static_cast<int>(p.xs.size()), SearchMemory::heap());
   ASSERT_TRUE(set.ready());
   auto around = [](double k) { return k < 0 ? k + 2 : k >= 2 ? k - 2 : k; };
   auto distance = [](double a, double b) {
@@ -218,10 +220,11 @@ TEST(DirectionSet, SaysYesJustInsideEachBoundAndNoFarFromEverySegment) {
       w.add(0, 0);
       add_segment(w, at, 1.5);
       for (int k = 0; k < 200; ++k) add_segment(w, 0.1 + unit(rng) * (pi - 0.2), 1.5 + 3.5 * unit(rng));
-      const BoxTree wt(w.xs.data(), w.ys.data(), static_cast<int>(w.xs.size()));
+      DirectionSet wt;
+      wt.build(w.xs.data(), w.ys.data(), static_cast<int>(w.xs.size()), SearchMemory::heap());
       const double key = direction_key(w.xs[1] - w.xs[0], w.ys[1] - w.ys[0]);
       const double across = around(key + (at > 0 ? -0.999 : 0.999) * reach);
-      EXPECT_TRUE(wt.all_directions().any_within(across, spread, 1.0)) << "across the wrap, spread " << spread << ", at " << at;
+      EXPECT_TRUE(wt.any_within(across, spread, 1.0)) << "across the wrap, spread " << spread << ", at " << at;
     }
   }
 }

@@ -302,13 +302,13 @@ void for_each_input(Kind kind, std::uint64_t stream, Check check) {
   }
 }
 
-// Far boxes opened, left to the index by direction, and both as a run does it (inputs this
-// small seldom use up what the run allows for opening them): each against the exhaustive
-// answers.
+// Far boxes opened, left to the index by direction, both as a run does it (inputs this
+// small seldom use up what the run allows for opening them), and settled at once by the set
+// of all directions where it can: each against the exhaustive answers.
 TEST_P(SearchDiff, IndexedSearchGivesTheExhaustiveAnswers) {
   for_each_input(GetParam(), 1000003u, [](int seed, const Input& in, Rng&, int& failures) {
     const int n = static_cast<int>(in.xs.size());
-    for (const FarBoxes way : {FarBoxes::rented, FarBoxes::opened, FarBoxes::indexed}) {
+    for (const FarBoxes way : {FarBoxes::rented, FarBoxes::opened, FarBoxes::indexed, FarBoxes::settled}) {
       std::vector<int> answers(in.sections.size(), -7);
       answer_sections_by(way, in.xs.data(), in.ys.data(), n, in.sections.data(), in.sections.size(),
                          answers.data());
@@ -388,7 +388,7 @@ TEST(SearchFolded, LongLegZigZagsAnswerLikeTheExhaustiveSearch) {
       const SectionLine& s = sections[k];
       expected[k] = first_crossed_segment(a.xs.data(), a.ys.data(), n, s.x1, s.y1, s.x2, s.y2);
     }
-    for (const FarBoxes way : {FarBoxes::rented, FarBoxes::opened, FarBoxes::indexed}) {
+    for (const FarBoxes way : {FarBoxes::rented, FarBoxes::opened, FarBoxes::indexed, FarBoxes::settled}) {
       std::vector<int> answers(sections.size(), -7);
       answer_sections_by(way, a.xs.data(), a.ys.data(), n, sections.data(), sections.size(), answers.data());
       int failures = 0;
