@@ -191,7 +191,13 @@ class Search {
       Near p;
       if (set_ == nullptr || !settled(*place_, s, p)) {
         answers[k] = first_hit(s.x1, s.y1, s.x2, s.y2);
-        if (set_ == nullptr) consider_set();
+        if (set_ == nullptr && place_ != nullptr && place_->ready()) {
+          // Whether the section would share its walk once settled (as below).
+          const double e_max = std::max(std::fabs(s.x2 - s.x1), std::fabs(s.y2 - s.y1));
+          ++seen_;
+          shared_ += 3 * e_max <= 2 * place_->leaf_side();
+          consider_set();
+        }
         continue;
       }
       const BoxTree& tree = *place_;
@@ -446,6 +452,7 @@ class Search {
             continue;
           }
           far_allowance_ -= nd.end - nd.begin;
+          far_spent_ += nd.end - nd.begin;
         }
       }
       if (!nd.leaf) {
@@ -503,15 +510,19 @@ class Search {
 
   // The set of all directions is made once the walks have spent on far boxes about what
   // making it costs (a pass or two over the segments), counting a look-up in the index as
-  // the box tests its instructions would pay for: renting before buying again. Runs whose
-  // sections' lines meet few far boxes (a road and its cross sections) never make it.
+  // the box tests its instructions would pay for: renting before buying again. Settled
+  // sections gain most by sharing their walks, and that only where most sections are
+  // small beside the leaves (a coast and its sections); elsewhere a settled section's walk
+  // saves about what its look-up in the set costs, and the set is not made.
   static constexpr long long LOOK_UP = 64;
   long long far_spent_;
+  long long seen_ = 0, shared_ = 0;  // sections answered alone, and of them those that would share
   bool set_tried_ = false;
   DirectionSet* set_ = nullptr;
   void consider_set() {
     if (set_tried_ || place_ == nullptr || !place_->ready() || far_spent_ < n_) return;
     set_tried_ = true;
+    if (2 * shared_ < seen_) return;
     // Repeated vertices have no direction and are walked one by one along each line: where
     // they are as many as the leaves, that costs what the walk over the boxes does.
     if (place_->repeated_runs() > place_->leaves()) return;
