@@ -8,19 +8,37 @@ ArrayHeap::~ArrayHeap() {
 }
 
 void* ArrayHeap::take_bytes(int count, std::size_t element_size) {
-  if (count <= 0 || used_ == MAX_BLOCKS) return nullptr;
+  if (count <= 0) return nullptr;
   const std::size_t elements = static_cast<std::size_t>(count);
   if (elements > SIZE_MAX / element_size) return nullptr;
   const std::size_t bytes = elements * element_size;
-  // An advised block starts on a 2 MiB boundary, so that the advice covers all of it: its
-  // first and last 2 MiB would otherwise be shared with other blocks and stay in small pages.
-  constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
-  const std::size_t slack = advise_ != nullptr && bytes >= HUGE_PAGE / 2 ? HUGE_PAGE : 0;
-  if (bytes > SIZE_MAX - slack) return nullptr;
-  char* const raw = static_cast<char*>(std::malloc(bytes + slack));
-  if (raw == nullptr) return nullptr;
-  blocks_[used_++] = raw;
-  char* const block = slack == 0 ? raw : raw + (slack - reinterpret_cast<std::uintptr_t>(raw) % slack) % slack;
+  constexpr std::size_t ALIGN = 64;
+  if (bytes > SIZE_MAX - 2 * HUGE_PAGE) return nullptr;
+  const std::size_t rounded = (bytes + ALIGN - 1) / ALIGN * ALIGN;
+  // Advised arrays share whole 2 MiB pages, one after another: a run's arrays then cost a
+  // first touch or two, where 4 KiB pages would cost one a page. Tiny runs keep the heap's
+  // own pages (a huge page would be mostly empty).
+  if (advise_ != nullptr && bytes >= SMALL) {
+    if (rounded <= region_size_ - region_used_) {
+      void* const block = region_ + region_used_;
+      region_used_ += rounded;
+      return block;
+    }
+    if (used_ == MAX_BLOCKS) return nullptr;
+    const std::size_t size = (rounded + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    char* const raw = static_cast<char*>(std::malloc(size + HUGE_PAGE));
+    if (raw == nullptr) return nullptr;
+    blocks_[used_++] = raw;
+    region_ = raw + (HUGE_PAGE - reinterpret_cast<std::uintptr_t>(raw) % HUGE_PAGE) % HUGE_PAGE;
+    region_size_ = size;
+    region_used_ = rounded;
+    advise_(region_, size);
+    return region_;
+  }
+  if (used_ == MAX_BLOCKS) return nullptr;
+  void* const block = std::malloc(bytes);
+  if (block == nullptr) return nullptr;
+  blocks_[used_++] = block;
   if (advise_ != nullptr) advise_(block, bytes);
   return block;
 }

@@ -520,7 +520,7 @@ class Search {
   bool set_tried_ = false;
   DirectionSet* set_ = nullptr;
   void consider_set() {
-    if (set_tried_ || place_ == nullptr || !place_->ready() || far_spent_ < n_) return;
+    if (set_tried_ || place_ == nullptr || !place_->ready() || far_spent_ < n_ / 8) return;
     set_tried_ = true;
     if (2 * shared_ < seen_) return;
     // Repeated vertices have no direction and are walked one by one along each line: where

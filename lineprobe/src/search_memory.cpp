@@ -9,8 +9,8 @@ constexpr std::size_t ALIGN = 64;
 }  // namespace
 
 SearchMemory::SearchMemory(std::size_t expected, Advice advise) {
-  // Small reserves stay on the heap's own pages: a huge page would be mostly empty.
-  const bool huge = advise != nullptr && expected >= HUGE_PAGE / 2;
+  // Tiny reserves stay on the heap's own pages: a huge page would be mostly empty.
+  const bool huge = advise != nullptr && expected >= (std::size_t{64} << 10);
   const std::size_t size = huge ? (expected + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE : (expected + ALIGN - 1) / ALIGN * ALIGN;
   const std::size_t slack = huge ? HUGE_PAGE : ALIGN;
   raw_ = static_cast<char*>(std::malloc(size + slack));
