@@ -16,7 +16,9 @@
 // Every section is answered by one walk over boxes packed by place (box_tree.h), lowest
 // segment index first, and where a box was skipped for its distance alone, by a look-up
 // in the index by direction (direction_index.h) for the segments that distance cannot
-// rule out; a zero-length section by its own argument (3 below).
+// rule out; a zero-length section by its own argument (3 below). Where a look-up in the set
+// of all directions (direction_set.h) settles every leaf beyond the section's own size
+// (argument 4), the walk reads only the nearer ones, and sections close together share it.
 //
 // Why this gives the exhaustive answer. The answer is the lowest index l whose class
 // is not CROSS_NONE. Every segment is either classified exactly, or proven CROSS_NONE by
@@ -175,11 +177,10 @@ class Search {
     return best == INT_MAX ? -1 : best;
   }
 
-  // All sections, in their order. Where no segment anywhere has a direction that argument 2
-  // could leave as a candidate for leaves at least the section's own size away (one look-up
-  // of every direction, DirectionSet), those leaves are settled and only the nearer ones
-  // are read. Consecutive such sections lying close together share one walk down the
-  // boxes: sections along a road or a coast come in order of their stations, and the
+  // All sections, in their order. Once the set of all directions is made (consider_set),
+  // a section whose leaves beyond its own size it settles (argument 4) reads only the
+  // nearer ones, and consecutive such sections lying close together share one walk down
+  // the boxes: sections along a road or a coast come in order of their stations, and the
   // walk, not the leaves they meet, is most of the cost of a section. Any other section
   // is answered alone by first_hit.
   void answer_all(const SectionLine* sections, std::size_t m, int* answers) {
