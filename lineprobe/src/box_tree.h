@@ -55,7 +55,8 @@ class BoxTree {
   // How many runs of zero-length segments there are (a point written again and again).
   int repeated_runs() const { return repeated_runs_; }
   int leaves() const { return leaves_; }
-  // The largest side of any leaf's box (rounded up: at least the true difference).
+  // The largest side of any leaf's box, as computed (far_spread's margin covers its
+  // rounding).
   double leaf_extent() const { return leaf_extent_; }
   // The mean of the leaves' larger sides.
   double leaf_side() const { return leaf_side_; }

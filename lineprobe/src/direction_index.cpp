@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-
 
 DirectionIndex::DirectionIndex(const double* xs, const double* ys, int n) : xs_(xs), ys_(ys) {
   segments_ = n - 1;

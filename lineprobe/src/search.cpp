@@ -130,7 +130,7 @@ constexpr double U = 0x1p-53;
 // the section's box, and spans at most a with it), and (2.01u R^2 + t) / g is largest at an
 // end of [gap / 2, r_all] (r_all bounds every gap). Twice that, for the roundings here.
 inline double far_spread(double gap, double a, double r_all) {
-  auto at = [a](double g) { return (32.16 * U * (g + a) * (g + a) + 0x1p-1073) / g; };
+  auto at = [a](double g) { return (8.04 * U * (g + a) * (g + a) + 0x1p-1073) / g; };
   return 2 * std::max(at(gap / 2), at(r_all));
 }
 
@@ -163,8 +163,9 @@ class Search {
   int first_hit(double x1, double y1, double x2, double y2) {
     if (x1 == x2 && y1 == y2) return point_hit(x1, y1);
     if (place_ == nullptr) {
-      memory_ = new (std::nothrow)
-          SearchMemory(BoxTree::memory_for(n_) + DirectionSet::memory_for(n_ - 1), platform::prefer_huge_pages);
+      if (memory_ == nullptr)
+        memory_ = new (std::nothrow)
+            SearchMemory(BoxTree::memory_for(n_) + DirectionSet::memory_for(n_ - 1), platform::prefer_huge_pages);
       if (memory_ == nullptr) return first_crossed_segment(xs_, ys_, n_, x1, y1, x2, y2);
       place_ = new (std::nothrow) BoxTree(xs_, ys_, n_, *memory_);
       // Room for every node at once; without it far boxes are opened at once.
@@ -237,8 +238,8 @@ class Search {
   }
 
   // Fills p and says yes when every leaf at least the section's larger side away from its
-  // box is settled by argument 2 at once: no segment has a direction within the bound for
-  // such leaves, and none has zero length.
+  // box is settled by argument 4 at once: no segment has a direction within the bound for
+  // such leaves (their zero-length segments are left to repeated_vertices).
   bool settled(const BoxTree& tree, const SectionLine& s, Near& p) const {
     const BoxNode& all = tree.bounds();
     if (s.x1 == s.x2 && s.y1 == s.y2) return false;
