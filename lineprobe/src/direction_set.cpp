@@ -64,7 +64,10 @@ void DirectionSet::add(double key, double m) {
     every_direction_ = true;
     return;
   }
-  if (filled_ == directed_) return;  // more than were announced: never ready
+  if (filled_ == directed_) {
+    every_direction_ = true;  // more than were announced: every answer a yes
+    return;
+  }
   const int cls = (exponent_of(m) + EXPONENT_BIAS) / CLASS_SPAN - lowest_class_;
   const int slot = cls < SLOTS - 1 ? (cls > 0 ? cls : 0) : SLOTS - 1;
   const std::uint32_t q = quantized(key);
