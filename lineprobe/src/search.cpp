@@ -283,10 +283,11 @@ class Search {
     return (b.x0 - x1 < g) & (x0 - b.x1 < g) & (b.y0 - y1 < g) & (y0 - b.y1 < g);
   }
 
-  // Whether the side test leaves some point of the box on the section's line or near it.
-  static bool meets_line(const Near& p, double x0, double y0, double x1, double y1) {
-    const int side = box_side_within(p.f, p.wide_bound, x0, y0, x1, y1);
-    return !(side == 1 || side == -1 || (side == 2 && box_side(p.f, x0, y0, x1, y1) != 0));
+  // Whether the side test leaves some point of the box on the section's line or near it
+  // (argument 1 settles every other box).
+  static bool meets_line(const SectionFrame& f, double wide_bound, double x0, double y0, double x1, double y1) {
+    const int side = box_side_within(f, wide_bound, x0, y0, x1, y1);
+    return !(side == 1 || side == -1 || (side == 2 && box_side(f, x0, y0, x1, y1) != 0));
   }
 
   // A repeated vertex touches the section wherever it lies on its line: those before best,
@@ -294,7 +295,9 @@ class Search {
   bool repeated_vertices(const Near& p, int& best) {
     DirectionIndex* index = direction_index();
     if (index == nullptr) return false;
-    auto skip = [&](const RunBox& b) { return b.first_segment >= best || !meets_line(p, b.x0, b.y0, b.x1, b.y1); };
+    auto skip = [&](const RunBox& b) {
+      return b.first_segment >= best || !meets_line(p.f, p.wide_bound, b.x0, b.y0, b.x1, b.y1);
+    };
     auto candidate = [&](int l) {
       if (l < best && vertex_side(p.f, p.wide_bound, l) == 0 &&
           classify_crossing(xs_[l], ys_[l], xs_[l + 1], ys_[l + 1], p.f.qx1, p.f.qy1, p.f.qx2, p.f.qy2) != CROSS_NONE)
@@ -359,7 +362,7 @@ class Search {
       for (int j = 0; j < found; ++j) {
         const BoxNode& nd = tree.node(leaves[j]);
         if (nd.begin >= best) break;
-        if (near(nd, p.qx0, p.qy0, p.qx1, p.qy1, p.gap) && meets_line(p, nd.x0, nd.y0, nd.x1, nd.y1))
+        if (near(nd, p.qx0, p.qy0, p.qx1, p.qy1, p.gap) && meets_line(p.f, p.wide_bound, nd.x0, nd.y0, nd.x1, nd.y1))
           scan_leaf(p.f, p.wide_bound, nd, best);
       }
       answers[p.id] = settle(tree, p, best);
@@ -399,9 +402,6 @@ class Search {
     double spread = 0;  // the largest of the boxes skipped for their distance
     const double key = direction_key(ex, ey);
     const SectionFrame f = make_frame(x1, y1, x2, y2);
-    auto reach = [](const BoxNode& b, double qx, double qy) {
-      return std::max(std::fabs(b.x0 - qx), std::fabs(b.x1 - qx)) + std::max(std::fabs(b.y0 - qy), std::fabs(b.y1 - qy));
-    };
 
     const BoxNode& all = tree.bounds();
     // Most boxes lie clear of the line: the side test with the bound of all boxes is
@@ -414,8 +414,7 @@ class Search {
     // opened box are off the line, and never cost a push and a pop.
     auto meets_line = [&](const BoxNode& b) {
       if (settled && !near(b, qx0, qy0, qx1, qy1, settled_gap)) return false;
-      const int side = box_side_within(f, wide_bound, b.x0, b.y0, b.x1, b.y1);
-      return !(side == 1 || side == -1 || (side == 2 && box_side(f, b.x0, b.y0, b.x1, b.y1) != 0));
+      return Search::meets_line(f, wide_bound, b.x0, b.y0, b.x1, b.y1);
     };
     int stack[BoxTree::FANOUT * 40];
     int top = 0;
@@ -476,9 +475,7 @@ class Search {
       // A run is skipped when its segments all lie strictly on one side of the section's
       // line (argument 1) or none of them comes before the best found.
       auto skip = [&](const RunBox& b) {
-        if (b.first_segment >= best) return true;
-        const int side = box_side_within(f, wide_bound, b.x0, b.y0, b.x1, b.y1);
-        return side == 1 || side == -1 || (side == 2 && box_side(f, b.x0, b.y0, b.x1, b.y1) != 0);
+        return b.first_segment >= best || !Search::meets_line(f, wide_bound, b.x0, b.y0, b.x1, b.y1);
       };
       // The same side test for a candidate's own ends first: far cheaper than classifying.
       auto candidate = [&](int l) {
