@@ -71,7 +71,6 @@ void DirectionSet::add(double key, double m) {
   const int cls = (exponent_of(m) + EXPONENT_BIAS) / CLASS_SPAN - lowest_class_;
   const int slot = cls < SLOTS - 1 ? (cls > 0 ? cls : 0) : SLOTS - 1;
   const std::uint32_t q = quantized(key);
-  slots_ = slot + 1 > slots_ ? slot + 1 : slots_;
   ++bucket_start_[(std::uint64_t{q} >> (32 - bucket_bits_)) + 1];
   entries_[filled_++] = (q >> SLOT_BITS << SLOT_BITS) | static_cast<std::uint32_t>(slot);
 }
@@ -107,13 +106,9 @@ void DirectionSet::finish() {
 
 bool DirectionSet::any_within(double key, double spread, double inverse_e) const {
   if (!ready_ || every_direction_ || !(key >= 0 && key <= 2)) return true;
-  // Each class's bound, and the widest (the shortest segments').
-  double reach[SLOTS];
-  double widest = 0;
-  for (int s = 0; s < slots_; ++s) {
-    reach[s] = key_reach(spread, inverse_length_[s] + inverse_e);
-    widest = reach[s] > widest ? reach[s] : widest;
-  }
+  // The widest bound is the shortest class's (slot 0, present or not); each entry's own is
+  // its class's, worked out only for the few entries read.
+  const double widest = key_reach(spread, inverse_length_[0] + inverse_e);
   if (!(widest < 1)) return true;
   // An entry holds the key's value rounded down to a cell of 2^-(KEY_BITS - 1): the key
   // lies within half a cell of the cell's middle, which is tested against its class's
@@ -130,7 +125,7 @@ bool DirectionSet::any_within(double key, double spread, double inverse_e) const
       const double middle = (e >> SLOT_BITS) * CELL + CELL / 2;
       double d = std::fabs(middle - key);
       if (d > 1) d = 2 - d;  // around the circle
-      if (d <= reach[e & (SLOTS - 1)] + (CELL / 2 + 0x1p-40)) return true;
+      if (d <= key_reach(spread, inverse_length_[e & (SLOTS - 1)] + inverse_e) + (CELL / 2 + 0x1p-40)) return true;
     }
     return false;
   };

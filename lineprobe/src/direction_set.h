@@ -57,7 +57,6 @@ class DirectionSet {
   static constexpr int SLOTS = 1 << SLOT_BITS;  // the last also holds every longer class
   static constexpr int KEY_BITS = 32 - SLOT_BITS;
   double inverse_length_[SLOTS] = {};  // 1 / the shortest a segment of the slot can be
-  int slots_ = 0;
   int bucket_bits_ = 0;
   int* bucket_start_ = nullptr;  // (1 << bucket_bits_) + 1 starts; while filling, counts
   std::uint32_t* entries_ = nullptr;

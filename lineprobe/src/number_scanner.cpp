@@ -73,7 +73,7 @@ inline int leading_digits(std::uint64_t v) {
   return std::countr_zero(t) / 8;  // 64 / 8 when all are digits
 }
 
-// The value of the word's first count digits (1 to 7), three multiplications in all.
+// The value of the word's first count digits (1 to 8), three multiplications in all.
 inline std::uint64_t digits_value(std::uint64_t v, int count) {
   v = (v - 0x3030303030303030) << (8 * (8 - count));  // leading zeros in front
   v = v * 10 + (v >> 8);
@@ -84,15 +84,22 @@ inline std::uint64_t digits_value(std::uint64_t v, int count) {
 constexpr std::uint64_t kIntPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
 // The common number of the file, a few digits with a short fraction and no exponent, read
-// a word at a time: up to 7 digits before the point and up to 7 after it, at least 16
-// bytes before the end. Its digits then fit 53 bits and one division rounds it correctly.
-// Returns nullptr for anything else, which the full scanner takes from the start.
+// a word at a time: up to 15 digits before the point and up to 7 after it, 15 in all (a
+// projected map's coordinates have 8 before it), at least 16 bytes before the end. Its
+// digits then fit 53 bits and one division rounds it correctly. Returns nullptr for
+// anything else, which the full scanner takes from the start.
 inline const char* scan_short_number(const char* p, const char* end, double& magnitude) {
   if (end - p < 16) return nullptr;
   std::uint64_t v = load8(p);
-  const int whole = leading_digits(v);
-  if (whole == 8) return nullptr;
+  int whole = leading_digits(v);
   std::uint64_t w = whole ? digits_value(v, whole) : 0;
+  if (whole == 8) {
+    v = load8(p + 8);
+    const int more = leading_digits(v);
+    if (more == 8) return nullptr;
+    if (more) w = w * kIntPowers[more] + digits_value(v, more);
+    whole += more;
+  }
   p += whole;
   int fraction = 0;
   if (*p == '.') {
@@ -104,7 +111,7 @@ inline const char* scan_short_number(const char* p, const char* end, double& mag
     if (fraction) w = w * kIntPowers[fraction] + digits_value(v, fraction);
     p += fraction;
   }
-  if (whole + fraction == 0 || *p == 'e' || *p == 'E') return nullptr;
+  if (whole + fraction == 0 || whole + fraction > 15 || *p == 'e' || *p == 'E') return nullptr;
   magnitude = static_cast<double>(w) / kExactPowers[fraction];
   return p;
 }

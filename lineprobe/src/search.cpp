@@ -1,9 +1,12 @@
 #include "search.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <new>
+
+#include <emmintrin.h>
 
 #include "box_tree.h"
 #include "crossing.h"
@@ -267,14 +270,46 @@ class Search {
 
   // Classifies the segments of a leaf below best whose ends the side test cannot place on
   // one side of the section's line, and lowers best to the first that is not CROSS_NONE.
+  // The sides are vertex_side's, two vertices at a time: the same roundings in the same
+  // order, so the same values.
   void scan_leaf(const SectionFrame& f, double wide_bound, const BoxNode& nd, int& best) const {
-    int prev = vertex_side(f, wide_bound, nd.begin);
-    for (int l = nd.begin; l < nd.end && l < best; ++l) {
-      const int next = vertex_side(f, wide_bound, l + 1);
-      if ((prev == 0 || next != prev) &&
-          classify_crossing(xs_[l], ys_[l], xs_[l + 1], ys_[l + 1], f.qx1, f.qy1, f.qx2, f.qy2) != CROSS_NONE)
+    static_assert(BoxTree::LEAF_SEGMENTS < 32, "a leaf's vertices fit one mask");
+    const int last = std::min(nd.end, best);
+    if (last <= nd.begin) return;
+    const int count = last - nd.begin + 1;  // vertices
+    const double* x = xs_ + nd.begin;
+    const double* y = ys_ + nd.begin;
+    const __m128d ex = _mm_set1_pd(f.ex), ey = _mm_set1_pd(f.ey);
+    const __m128d qx = _mm_set1_pd(f.qx1), qy = _mm_set1_pd(f.qy1);
+    const __m128d above = _mm_set1_pd(wide_bound), below = _mm_set1_pd(-wide_bound);
+    unsigned left = 0, right = 0;  // bit k: vertex k strictly on that side
+    int k = 0;
+    for (; k + 1 < count; k += 2) {
+      const __m128d o = _mm_sub_pd(_mm_mul_pd(ex, _mm_sub_pd(_mm_loadu_pd(y + k), qy)),
+                                   _mm_mul_pd(ey, _mm_sub_pd(_mm_loadu_pd(x + k), qx)));
+      left |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(o, above))) << k;
+      right |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(o, below))) << k;
+    }
+    if (k < count) {
+      const double o = f.ex * (y[k] - f.qy1) - f.ey * (x[k] - f.qx1);
+      left |= unsigned{o > wide_bound} << k;
+      right |= unsigned{o < -wide_bound} << k;
+    }
+    // Vertices that near the line get their own bound.
+    for (unsigned open = ((1u << count) - 1) & ~(left | right); open != 0; open &= open - 1) {
+      const int v = std::countr_zero(open);
+      const int side = point_side(f, x[v], y[v]);
+      left |= unsigned{side > 0} << v;
+      right |= unsigned{side < 0} << v;
+    }
+    // A segment is a candidate unless both its ends lie strictly on one side.
+    unsigned candidates = ~((left & (left >> 1)) | (right & (right >> 1))) & ((1u << (count - 1)) - 1);
+    for (; candidates != 0; candidates &= candidates - 1) {
+      const int l = nd.begin + std::countr_zero(candidates);
+      if (classify_crossing(xs_[l], ys_[l], xs_[l + 1], ys_[l + 1], f.qx1, f.qy1, f.qx2, f.qy2) != CROSS_NONE) {
         best = l;
-      prev = next;
+        return;
+      }
     }
   }
 

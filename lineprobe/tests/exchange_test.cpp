@@ -156,7 +156,7 @@ std::string number_text(std::mt19937_64& rng) {
     for (int k = 0; k < count; ++k) text += static_cast<char>('0' + below(10));
   };
   auto add_zeros = [&](int count) { text.append(static_cast<std::size_t>(count), '0'); };
-  switch (below(8)) {
+  switch (below(9)) {
     case 0:  // a coordinate as a survey hands it over
       text += std::to_string(100000 + below(9000000));
       text += '.';
@@ -205,6 +205,13 @@ std::string number_text(std::mt19937_64& rng) {
       add_digits(1 + below(19));
       text += 'e';
       text += std::to_string(below(700) - 350);
+      break;
+    case 8:  // a projected map's coordinate: 8 digits and more before the point, up to 23 digits in all
+      add_digits(8 + below(8));
+      if (below(4) != 0) {
+        text += '.';
+        add_digits(below(9));
+      }
       break;
     default:  // short plain numbers
       add_digits(1 + below(8));
