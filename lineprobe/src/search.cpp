@@ -304,13 +304,39 @@ class Search {
     }
     // A segment is a candidate unless both its ends lie strictly on one side.
     unsigned candidates = ~((left & (left >> 1)) | (right & (right >> 1))) & ((1u << (count - 1)) - 1);
+    // Ends on strictly opposite sides: then dC and dD are of opposite strict signs, and the
+    // class turns on the section's ends against the segment's line alone.
+    const unsigned across = (left & (right >> 1)) | (right & (left >> 1));
     for (; candidates != 0; candidates &= candidates - 1) {
-      const int l = nd.begin + std::countr_zero(candidates);
+      const int k = std::countr_zero(candidates);
+      const int l = nd.begin + k;
+      if (across >> k & 1) {
+        const int hit = ends_across(f, l);
+        if (hit == 0) continue;
+        if (hit == 1) {
+          best = l;
+          return;
+        }
+      }
       if (classify_crossing(xs_[l], ys_[l], xs_[l + 1], ys_[l + 1], f.qx1, f.qy1, f.qx2, f.qy2) != CROSS_NONE) {
         best = l;
         return;
       }
     }
+  }
+
+  // For segment l, whose ends lie strictly on opposite sides of the section's line: 0 when
+  // the filter places both section ends strictly on one side of the segment's line
+  // (CROSS_NONE), 1 when on strictly opposite sides (not CROSS_NONE), -1 when it cannot
+  // tell. The filter certifies the signs of orientation_value(P1, P2, Qi), which are the
+  // classification's dA and dB.
+  int ends_across(const SectionFrame& f, int l) const {
+    const SectionFrame g = make_frame(xs_[l], ys_[l], xs_[l + 1], ys_[l + 1]);
+    const int a = point_side(g, f.qx1, f.qy1);
+    if (a == 0) return -1;
+    const int b = point_side(g, f.qx2, f.qy2);
+    if (b == 0) return -1;
+    return a == b ? 0 : 1;
   }
 
   // A box whose computed gap to the box [x0, x1] x [y0, y1] is below g.
