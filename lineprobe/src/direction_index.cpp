@@ -20,8 +20,13 @@ DirectionIndex::DirectionIndex(const double* xs, const double* ys, int n) : xs_(
   lowest_exponent_ = lowest;
   for (int c = 0; c < CLASSES; ++c) inverse_class_length_[c] = std::ldexp(1.0, -(lowest + c * CLASS_SPAN));
   directed_ = segments_ - zero_count_;
-  zero_length_ = static_cast<int*>(std::malloc(sizeof(int) * static_cast<std::size_t>(zero_count_)));
-  if (zero_count_ > 0 && zero_length_ == nullptr) return;
+  // The coordinates first: doubles stay aligned.
+  const std::size_t zeros_most = static_cast<std::size_t>(zero_count_);
+  void* block = std::malloc((2 * sizeof(double) + sizeof(int)) * zeros_most);
+  if (zero_count_ > 0 && block == nullptr) return;
+  zero_x_ = static_cast<double*>(block);
+  zero_y_ = zero_x_ + zeros_most;
+  zero_length_ = reinterpret_cast<int*>(zero_y_ + zeros_most);
 
   // Of a run of zero-length segments (one point written again and again) only the first
   // is listed: the others touch a section exactly when it does, and come after it.
@@ -30,7 +35,10 @@ DirectionIndex::DirectionIndex(const double* xs, const double* ys, int n) : xs_(
   for (int l = 0; l < segments_; ++l) {
     std::uint64_t e;
     if (!entry_of(l, e)) {
-      if (!in_run) zero_length_[zeros++] = l;
+      if (!in_run) {
+        zero_x_[zeros] = xs[l], zero_y_[zeros] = ys[l];
+        zero_length_[zeros++] = l;
+      }
       in_run = true;
       continue;
     }
@@ -93,10 +101,10 @@ bool DirectionIndex::order_entries() {
   return true;
 }
 
-RunBoxes::~RunBoxes() { std::free(boxes_); }
+RunBoxes::~RunBoxes() { std::free(x0_); }
 
 DirectionIndex::~DirectionIndex() {
   std::free(entries_);
-  std::free(zero_length_);
+  std::free(zero_x_);
   std::free(step_begin_);
 }

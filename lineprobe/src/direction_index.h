@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "search_filter.h"
+
 // The direction of (dx, dy), not zero, as a number in [0, 2) that grows with its angle in
 // [0, pi), either sense of the direction giving the same number. It grows at a rate between
 // 1/2 and 1 (its derivative is 1 / (|cos| + sin)^2), so directions within alpha of each
@@ -39,14 +41,10 @@ inline double key_reach(double spread, double inverse_lengths) {
   return alpha < 1 ? alpha : 1;  // also for NaN
 }
 
-// The box of the segments of a run of entries and the lowest segment index among them.
-struct RunBox {
-  double x0, y0, x1, y1;
-  int first_segment;
-};
-
 // Boxes over a list of segments taken in list order: level 0 boxes GROUP entries each,
-// every level above GROUP boxes of the one below, up to one.
+// every level above GROUP boxes of the one below, up to one. Each box: its sides and the
+// lowest segment index below it, in arrays of their own, so that the children of a box
+// are tested against a line two at a time.
 class RunBoxes {
  public:
   static constexpr int GROUP = 8;
@@ -61,17 +59,24 @@ class RunBoxes {
   bool build(const double* xs, const double* ys, int count, Segment segment);
 
   // Calls leaf(i0, i1) for runs of entries inside [a, b) that cover every entry there
-  // whose boxes skip(box) did not reject, in list order. skip is asked again between
-  // runs, so that it may tighten as leaf finds answers.
-  template <class Skip, class Leaf>
-  void walk(int a, int b, Skip& skip, Leaf& leaf) const;
+  // whose boxes meet the query's line below its best index (every entry without a query),
+  // in list order. The best index is read again before each box, so that it may fall as
+  // leaf finds answers.
+  template <class Leaf>
+  void walk(int a, int b, const LineQuery* query, Leaf& leaf) const;
 
  private:
   static constexpr int MAX_LEVELS = 12;  // 8^11 entries and more
-  template <class Skip, class Leaf>
-  void walk_node(int level, int node, int a, int b, Skip& skip, Leaf& leaf) const;
+  template <class Leaf>
+  void walk_node(int level, int node, int a, int b, const LineQuery& query, Leaf& leaf) const;
+  // Bit k: box first + k (of count, at most 32) meets the query's line.
+  unsigned meeting(int first, int count, const LineQuery& query) const;
 
-  RunBox* boxes_ = nullptr;
+  double* x0_ = nullptr;  // one block with the other arrays
+  double* y0_ = nullptr;
+  double* x1_ = nullptr;
+  double* y1_ = nullptr;
+  int* first_segment_ = nullptr;
   int levels_ = 0;
   int level_begin_[MAX_LEVELS] = {};
   int count_ = 0;
@@ -91,64 +96,87 @@ bool RunBoxes::build(const double* xs, const double* ys, int count, Segment segm
     total += size;
     if (size == 1) break;
   }
-  boxes_ = static_cast<RunBox*>(std::malloc(sizeof(RunBox) * static_cast<std::size_t>(total)));
-  if (boxes_ == nullptr) return false;
+  const std::size_t boxes = static_cast<std::size_t>(total);
+  void* block = std::malloc((4 * sizeof(double) + sizeof(int)) * boxes);
+  if (block == nullptr) return false;
+  x0_ = static_cast<double*>(block);
+  y0_ = x0_ + boxes;
+  x1_ = y0_ + boxes;
+  y1_ = x1_ + boxes;
+  first_segment_ = reinterpret_cast<int*>(y1_ + boxes);
   for (int g = 0; g < sizes[0]; ++g) {
-    RunBox& b = boxes_[g];
-    b = RunBox{INFINITY, INFINITY, -INFINITY, -INFINITY, INT32_MAX};
+    double bx0 = INFINITY, by0 = INFINITY, bx1 = -INFINITY, by1 = -INFINITY;
+    int first = INT32_MAX;
     const int end = g * GROUP + GROUP < count ? g * GROUP + GROUP : count;
     for (int i = g * GROUP; i < end; ++i) {
       const int l = segment(i);
-      b.x0 = std::min(b.x0, std::min(xs[l], xs[l + 1]));
-      b.x1 = std::max(b.x1, std::max(xs[l], xs[l + 1]));
-      b.y0 = std::min(b.y0, std::min(ys[l], ys[l + 1]));
-      b.y1 = std::max(b.y1, std::max(ys[l], ys[l + 1]));
-      b.first_segment = l < b.first_segment ? l : b.first_segment;
+      bx0 = std::min(bx0, std::min(xs[l], xs[l + 1]));
+      bx1 = std::max(bx1, std::max(xs[l], xs[l + 1]));
+      by0 = std::min(by0, std::min(ys[l], ys[l + 1]));
+      by1 = std::max(by1, std::max(ys[l], ys[l + 1]));
+      first = l < first ? l : first;
     }
+    x0_[g] = bx0, y0_[g] = by0, x1_[g] = bx1, y1_[g] = by1, first_segment_[g] = first;
   }
   for (int k = 1; k < levels_; ++k) {
     for (int g = 0; g < sizes[k]; ++g) {
-      RunBox& b = boxes_[level_begin_[k] + g];
-      b = RunBox{INFINITY, INFINITY, -INFINITY, -INFINITY, INT32_MAX};
+      double bx0 = INFINITY, by0 = INFINITY, bx1 = -INFINITY, by1 = -INFINITY;
+      int first = INT32_MAX;
       const int end = g * GROUP + GROUP < sizes[k - 1] ? g * GROUP + GROUP : sizes[k - 1];
-      for (int c = g * GROUP; c < end; ++c) {
-        const RunBox& child = boxes_[level_begin_[k - 1] + c];
-        b.x0 = std::min(b.x0, child.x0);
-        b.x1 = std::max(b.x1, child.x1);
-        b.y0 = std::min(b.y0, child.y0);
-        b.y1 = std::max(b.y1, child.y1);
-        b.first_segment = child.first_segment < b.first_segment ? child.first_segment : b.first_segment;
+      for (int c = level_begin_[k - 1] + g * GROUP; c < level_begin_[k - 1] + end; ++c) {
+        bx0 = std::min(bx0, x0_[c]);
+        bx1 = std::max(bx1, x1_[c]);
+        by0 = std::min(by0, y0_[c]);
+        by1 = std::max(by1, y1_[c]);
+        first = first_segment_[c] < first ? first_segment_[c] : first;
       }
+      const int b = level_begin_[k] + g;
+      x0_[b] = bx0, y0_[b] = by0, x1_[b] = bx1, y1_[b] = by1, first_segment_[b] = first;
     }
   }
   return true;
 }
 
-template <class Skip, class Leaf>
-void RunBoxes::walk_node(int level, int node, int a, int b, Skip& skip, Leaf& leaf) const {
-  if (skip(boxes_[level_begin_[level] + node])) return;
+inline unsigned RunBoxes::meeting(int first, int count, const LineQuery& query) const {
+  unsigned meets = 0;
+  int k = 0;
+  for (; k + 1 < count; k += 2)
+    meets |= meets_line_pair(query.f, query.wide_bound, x0_, y0_, x1_, y1_, first + k) << k;
+  if (k < count) {
+    const int i = first + k;
+    meets |= unsigned{meets_line(query.f, query.wide_bound, x0_[i], y0_[i], x1_[i], y1_[i])} << k;
+  }
+  return meets;
+}
+
+// The node's own box has passed. Its children are tested together, and only those that
+// meet the line are walked, each if it still holds a segment below best.
+template <class Leaf>
+void RunBoxes::walk_node(int level, int node, int a, int b, const LineQuery& query, Leaf& leaf) const {
   if (level == 0) {
     const int i0 = node * GROUP, i1 = i0 + GROUP;
     leaf(i0 > a ? i0 : a, i1 < b ? i1 : b);
     return;
   }
-  // The entries below child c of this node.
+  // Child c holds the entries [c * span, (c + 1) * span).
   long long span = GROUP;
   for (int k = 1; k < level; ++k) span *= GROUP;
-  const int first = node * GROUP;
-  for (int c = first; c < first + GROUP; ++c) {
-    const long long c0 = c * span, c1 = c0 + span;
-    if (c1 <= a) continue;
-    if (c0 >= b) break;
-    walk_node(level - 1, c, a, b, skip, leaf);
+  const int base = level_begin_[level - 1];
+  const int children = level_begin_[level] - base;
+  const int c0 = std::max<long long>(node * GROUP, a / span);
+  const int c1 = std::min<long long>({node * GROUP + GROUP, children, (b - 1) / span + 1});
+  if (c0 >= c1) return;
+  for (unsigned meets = meeting(base + c0, c1 - c0, query); meets != 0; meets &= meets - 1) {
+    const int c = c0 + __builtin_ctz(meets);
+    if (first_segment_[base + c] < *query.best) walk_node(level - 1, c, a, b, query, leaf);
   }
 }
 
-template <class Skip, class Leaf>
-void RunBoxes::walk(int a, int b, Skip& skip, Leaf& leaf) const {
+template <class Leaf>
+void RunBoxes::walk(int a, int b, const LineQuery* query, Leaf& leaf) const {
   if (b > count_) b = count_;
   if (a >= b) return;
-  if (boxes_ == nullptr) {
+  if (query == nullptr || x0_ == nullptr) {
     leaf(a, b);
     return;
   }
@@ -156,7 +184,9 @@ void RunBoxes::walk(int a, int b, Skip& skip, Leaf& leaf) const {
   int level = 0;
   long long span = GROUP;
   while (level + 1 < levels_ && a / span != (b - 1) / span) ++level, span *= GROUP;
-  walk_node(level, static_cast<int>(a / span), a, b, skip, leaf);
+  const int i = level_begin_[level] + static_cast<int>(a / span);
+  if (first_segment_[i] < *query->best && meets_line(query->f, query->wide_bound, x0_[i], y0_[i], x1_[i], y1_[i]))
+    walk_node(level, static_cast<int>(a / span), a, b, *query, leaf);
 }
 
 class DirectionIndex {
@@ -180,21 +210,32 @@ class DirectionIndex {
   // left out when inside it. e_length_bound is at most |e|. Order of the visits: none.
   template <class Visit>
   void for_each_candidate(double ex, double ey, double e_length_bound, double spread, Visit visit) {
-    auto keep_all = [](const RunBox&) { return false; };
-    for_each_candidate(ex, ey, e_length_bound, spread, keep_all, visit);
+    for_each_candidate(ex, ey, e_length_bound, spread, nullptr, visit);
   }
-  // The same, leaving out segments in every run whose box skip(box) rejects: the caller
-  // answers for them (a box wholly on one side of the section's line, or a run whose
-  // lowest index is no better than an answer found).
-  template <class Skip, class Visit>
-  void for_each_candidate(double ex, double ey, double e_length_bound, double spread, Skip& skip, Visit visit);
-  // The zero-length segments alone, as above.
-  template <class Skip, class Visit>
-  void for_each_zero_length(Skip& skip, Visit visit) {
+  // The same, leaving out segments in every run whose box the query's line does not meet
+  // or whose lowest index is no better than its best: the caller answers for them (a box
+  // wholly on one side of the section's line, or after an answer found).
+  template <class Visit>
+  void for_each_candidate(double ex, double ey, double e_length_bound, double spread, const LineQuery* query,
+                          Visit visit);
+  // The zero-length segments alone, as above; with a query, only those whose point
+  // sides_within does not place strictly on one side of its line.
+  template <class Visit>
+  void for_each_zero_length(const LineQuery* query, Visit visit) {
     auto zero_leaf = [&](int i0, int i1) {
-      for (int i = i0; i < i1; ++i) visit(zero_length_[i]);
+      if (query == nullptr) {
+        for (int i = i0; i < i1; ++i) visit(zero_length_[i]);
+        return;
+      }
+      for (int i = i0; i < i1; i += 32) {
+        const int count = i1 - i < 32 ? i1 - i : 32;
+        unsigned left, right;
+        sides_within(query->f, query->wide_bound, zero_x_ + i, zero_y_ + i, count, left, right);
+        unsigned near = ~(left | right) & (count < 32 ? (1u << count) - 1 : ~0u);
+        for (; near != 0; near &= near - 1) visit(zero_length_[i + __builtin_ctz(near)]);
+      }
     };
-    zero_boxes_.walk(0, zero_count_, skip, zero_leaf);
+    zero_boxes_.walk(0, zero_count_, query, zero_leaf);
   }
 
  private:
@@ -230,8 +271,8 @@ class DirectionIndex {
   // where none has, when one lies in the same step).
   bool present(int cls, std::uint64_t lo, std::uint64_t hi) const;
   bool order_entries();
-  template <class Skip, class Visit>
-  void visit_keys(int cls, std::uint64_t lo, std::uint64_t hi, Skip& skip, Visit& visit);
+  template <class Visit>
+  void visit_keys(int cls, std::uint64_t lo, std::uint64_t hi, const LineQuery* query, Visit& visit);
 
   const double* xs_;
   const double* ys_;
@@ -247,7 +288,9 @@ class DirectionIndex {
   }
   enum class Entries { not_sorted, sorted, no_memory } entries_state_ = Entries::not_sorted;
   RunBoxes entry_boxes_;  // over the sorted entries
-  int* zero_length_ = nullptr;
+  int* zero_length_ = nullptr;  // one block with their points' coordinates
+  double* zero_x_ = nullptr;
+  double* zero_y_ = nullptr;
   RunBoxes zero_boxes_;   // over zero_length_, in vertex order
   int zero_count_ = 0;
   // Class c holds |d|inf in [2^(lowest + c*CLASS_SPAN), 2^(lowest + (c+1)*CLASS_SPAN)); the
@@ -261,8 +304,8 @@ class DirectionIndex {
   bool ready_ = false;
 };
 
-template <class Skip, class Visit>
-void DirectionIndex::visit_keys(int cls, std::uint64_t lo, std::uint64_t hi, Skip& skip, Visit& visit) {
+template <class Visit>
+void DirectionIndex::visit_keys(int cls, std::uint64_t lo, std::uint64_t hi, const LineQuery* query, Visit& visit) {
   if (!present(cls, lo, hi)) return;
   if (entries_state_ == Entries::not_sorted) {
     entries_state_ = order_entries() ? Entries::sorted : Entries::no_memory;
@@ -288,31 +331,31 @@ void DirectionIndex::visit_keys(int cls, std::uint64_t lo, std::uint64_t hi, Ski
   };
   // A few entries are filtered by their keys at once: cheaper than testing their boxes.
   if (e - a <= 4 * RunBoxes::GROUP) leaf(a, e);
-  else entry_boxes_.walk(a, e, skip, leaf);
+  else entry_boxes_.walk(a, e, query, leaf);
 }
 
-template <class Skip, class Visit>
-void DirectionIndex::for_each_candidate(double ex, double ey, double e_length_bound, double spread, Skip& skip,
-                                        Visit visit) {
-  for_each_zero_length(skip, visit);
+template <class Visit>
+void DirectionIndex::for_each_candidate(double ex, double ey, double e_length_bound, double spread,
+                                        const LineQuery* query, Visit visit) {
+  for_each_zero_length(query, visit);
   const double key = direction_key(ex, ey);
   constexpr std::uint64_t all = KEY_MASK;
   for (int cls = 0; cls < CLASSES; ++cls) {
     if (class_count_[cls] == 0) continue;
     const double alpha = key_reach(spread, inverse_class_length_[cls] + 1 / e_length_bound);
     if (!(alpha < 1)) {
-      visit_keys(cls, 0, all, skip, visit);
+      visit_keys(cls, 0, all, query, visit);
       continue;
     }
     const double lo = key - alpha, hi = key + alpha;
     if (lo < 0) {
-      visit_keys(cls, key_of(lo + 2), all, skip, visit);
-      visit_keys(cls, 0, key_of(hi), skip, visit);
+      visit_keys(cls, key_of(lo + 2), all, query, visit);
+      visit_keys(cls, 0, key_of(hi), query, visit);
     } else if (hi >= 2) {
-      visit_keys(cls, key_of(lo), all, skip, visit);
-      visit_keys(cls, 0, key_of(hi - 2), skip, visit);
+      visit_keys(cls, key_of(lo), all, query, visit);
+      visit_keys(cls, 0, key_of(hi - 2), query, visit);
     } else {
-      visit_keys(cls, key_of(lo), key_of(hi), skip, visit);
+      visit_keys(cls, key_of(lo), key_of(hi), query, visit);
     }
   }
 }

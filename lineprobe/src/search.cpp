@@ -6,8 +6,6 @@
 #include <cmath>
 #include <new>
 
-#include <emmintrin.h>
-
 #include "box_tree.h"
 #include "crossing.h"
 #include "direction_index.h"
@@ -270,8 +268,8 @@ class Search {
 
   // Classifies the segments of a leaf below best whose ends the side test cannot place on
   // one side of the section's line, and lowers best to the first that is not CROSS_NONE.
-  // The sides are vertex_side's, two vertices at a time: the same roundings in the same
-  // order, so the same values.
+  // The sides are vertex_side's, two vertices at a time (sides_within): the same roundings
+  // in the same order, so the same values.
   void scan_leaf(const SectionFrame& f, double wide_bound, const BoxNode& nd, int& best) const {
     static_assert(BoxTree::LEAF_SEGMENTS < 32, "a leaf's vertices fit one mask");
     const int last = std::min(nd.end, best);
@@ -279,22 +277,8 @@ class Search {
     const int count = last - nd.begin + 1;  // vertices
     const double* x = xs_ + nd.begin;
     const double* y = ys_ + nd.begin;
-    const __m128d ex = _mm_set1_pd(f.ex), ey = _mm_set1_pd(f.ey);
-    const __m128d qx = _mm_set1_pd(f.qx1), qy = _mm_set1_pd(f.qy1);
-    const __m128d above = _mm_set1_pd(wide_bound), below = _mm_set1_pd(-wide_bound);
-    unsigned left = 0, right = 0;  // bit k: vertex k strictly on that side
-    int k = 0;
-    for (; k + 1 < count; k += 2) {
-      const __m128d o = _mm_sub_pd(_mm_mul_pd(ex, _mm_sub_pd(_mm_loadu_pd(y + k), qy)),
-                                   _mm_mul_pd(ey, _mm_sub_pd(_mm_loadu_pd(x + k), qx)));
-      left |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(o, above))) << k;
-      right |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(o, below))) << k;
-    }
-    if (k < count) {
-      const double o = f.ex * (y[k] - f.qy1) - f.ey * (x[k] - f.qx1);
-      left |= unsigned{o > wide_bound} << k;
-      right |= unsigned{o < -wide_bound} << k;
-    }
+    unsigned left, right;  // bit k: vertex k strictly on that side
+    sides_within(f, wide_bound, x, y, count, left, right);
     // Vertices that near the line get their own bound.
     for (unsigned open = ((1u << count) - 1) & ~(left | right); open != 0; open &= open - 1) {
       const int v = std::countr_zero(open);
@@ -344,27 +328,19 @@ class Search {
     return (b.x0 - x1 < g) & (x0 - b.x1 < g) & (b.y0 - y1 < g) & (y0 - b.y1 < g);
   }
 
-  // Whether the side test leaves some point of the box on the section's line or near it
-  // (argument 1 settles every other box).
-  static bool meets_line(const SectionFrame& f, double wide_bound, double x0, double y0, double x1, double y1) {
-    const int side = box_side_within(f, wide_bound, x0, y0, x1, y1);
-    return !(side == 1 || side == -1 || (side == 2 && box_side(f, x0, y0, x1, y1) != 0));
-  }
 
   // A repeated vertex touches the section wherever it lies on its line: those before best,
   // by the runs of them whose boxes meet the line. False without memory for the list.
   bool repeated_vertices(const Near& p, int& best) {
     DirectionIndex* index = direction_index();
     if (index == nullptr) return false;
-    auto skip = [&](const RunBox& b) {
-      return b.first_segment >= best || !meets_line(p.f, p.wide_bound, b.x0, b.y0, b.x1, b.y1);
-    };
+    const LineQuery query{p.f, p.wide_bound, &best};
     auto candidate = [&](int l) {
       if (l < best && vertex_side(p.f, p.wide_bound, l) == 0 &&
           classify_crossing(xs_[l], ys_[l], xs_[l + 1], ys_[l + 1], p.f.qx1, p.f.qy1, p.f.qx2, p.f.qy2) != CROSS_NONE)
         best = l;
     };
-    index->for_each_zero_length(skip, candidate);
+    index->for_each_zero_length(&query, candidate);
     return true;
   }
 
@@ -473,13 +449,13 @@ class Search {
     const double qy0 = std::min(y1, y2), qy1 = std::max(y1, y2);
     // A box is tested against the line before it goes on the stack: most children of an
     // opened box are off the line, and never cost a push and a pop.
-    auto meets_line = [&](const BoxNode& b) {
+    auto on_line = [&](const BoxNode& b) {
       if (settled && !near(b, qx0, qy0, qx1, qy1, settled_gap)) return false;
-      return Search::meets_line(f, wide_bound, b.x0, b.y0, b.x1, b.y1);
+      return meets_line(f, wide_bound, b.x0, b.y0, b.x1, b.y1);
     };
     int stack[BoxTree::FANOUT * 40];
     int top = 0;
-    if (meets_line(tree.node(tree.root()))) stack[top++] = tree.root();
+    if (on_line(tree.node(tree.root()))) stack[top++] = tree.root();
     // Far boxes that must be opened wait until the near ones are done: the answer found
     // near the section then skips those of higher indices.
     int waiting = 0;
@@ -520,7 +496,7 @@ class Search {
       if (!nd.leaf) {
         for (int c = nd.end - 1; c >= nd.begin; --c) {
           const BoxNode& child = tree.node(c);
-          if (child.first_segment < best && meets_line(child)) stack[top++] = c;
+          if (child.first_segment < best && on_line(child)) stack[top++] = c;
         }
         continue;
       }
@@ -535,9 +511,7 @@ class Search {
       }
       // A run is skipped when its segments all lie strictly on one side of the section's
       // line (argument 1) or none of them comes before the best found.
-      auto skip = [&](const RunBox& b) {
-        return b.first_segment >= best || !Search::meets_line(f, wide_bound, b.x0, b.y0, b.x1, b.y1);
-      };
+      const LineQuery query{f, wide_bound, &best};
       // The same side test for a candidate's own ends first: far cheaper than classifying.
       auto candidate = [&](int l) {
         if (l >= best) return;
@@ -545,7 +519,7 @@ class Search {
         if (side != 0 && side == vertex_side(l + 1)) return;
         consider(l);
       };
-      index->for_each_candidate(ex, ey, e_max / 2, spread, skip, candidate);
+      index->for_each_candidate(ex, ey, e_max / 2, spread, &query, candidate);
     }
     return best;
   }

@@ -41,6 +41,8 @@
 
 #include <cmath>
 
+#include <emmintrin.h>
+
 struct SectionFrame {
   double qx1, qy1, qx2, qy2;  // the section line's ends
   double ex, ey;              // fl(Q2 - Q1)
@@ -123,3 +125,69 @@ inline int box_side_within(const SectionFrame& f, double bound, double x0, doubl
 inline int point_side(const SectionFrame& f, double x, double y) {
   return box_side(f, x, y, x, y);
 }
+
+// Whether the side test leaves some point of the box on the section's line or near it:
+// box_side_within with the bound of an enclosing box, and box_side where that cannot tell.
+// Every other box lies strictly on one side.
+inline bool meets_line(const SectionFrame& f, double wide_bound, double x0, double y0, double x1, double y1) {
+  const int side = box_side_within(f, wide_bound, x0, y0, x1, y1);
+  return !(side == 1 || side == -1 || (side == 2 && box_side(f, x0, y0, x1, y1) != 0));
+}
+
+// meets_line for boxes i and i + 1 of arrays of their sides, as bits 0 and 1: the same
+// differences and products in the same order, in two lanes.
+inline unsigned meets_line_pair(const SectionFrame& f, double wide_bound, const double* x0, const double* y0,
+                                const double* x1, const double* y1, int i) {
+  const __m128d qx = _mm_set1_pd(f.qx1), qy = _mm_set1_pd(f.qy1);
+  const __m128d ax0 = _mm_sub_pd(_mm_loadu_pd(x0 + i), qx), ax1 = _mm_sub_pd(_mm_loadu_pd(x1 + i), qx);
+  const __m128d ay0 = _mm_sub_pd(_mm_loadu_pd(y0 + i), qy), ay1 = _mm_sub_pd(_mm_loadu_pd(y1 + i), qy);
+  const bool ex_pos = f.ex >= 0;
+  const bool ey_pos = f.ey >= 0;
+  const __m128d ex = _mm_set1_pd(f.ex), ey = _mm_set1_pd(f.ey);
+  const __m128d lo = _mm_sub_pd(_mm_mul_pd(ex, ex_pos ? ay0 : ay1), _mm_mul_pd(ey, ey_pos ? ax1 : ax0));
+  const __m128d hi = _mm_sub_pd(_mm_mul_pd(ex, ex_pos ? ay1 : ay0), _mm_mul_pd(ey, ey_pos ? ax0 : ax1));
+  const __m128d bound = _mm_set1_pd(wide_bound), minus_bound = _mm_set1_pd(-wide_bound);
+  const unsigned off = static_cast<unsigned>(
+      _mm_movemask_pd(_mm_or_pd(_mm_cmpgt_pd(lo, bound), _mm_cmplt_pd(hi, minus_bound))));
+  const __m128d zero = _mm_setzero_pd();
+  const unsigned near = static_cast<unsigned>(_mm_movemask_pd(_mm_or_pd(_mm_cmpgt_pd(lo, zero), _mm_cmplt_pd(hi, zero))));
+  unsigned meets = ~off & 3u;
+  // Near the line only: box_side may still place the box.
+  for (unsigned open = meets & near; open != 0; open &= open - 1) {
+    const int k = open & 1u ? 0 : 1;
+    if (box_side(f, x0[i + k], y0[i + k], x1[i + k], y1[i + k]) != 0) meets &= ~(1u << k);
+  }
+  return meets;
+}
+
+// Bits k < count (at most 32) set for the points (x[k], y[k]) that the bound of a box
+// enclosing them all places strictly left / right of the section's line: the first test of
+// box_side_within for a point, two points at a time. The others are near the line.
+inline void sides_within(const SectionFrame& f, double wide_bound, const double* x, const double* y, int count,
+                         unsigned& left, unsigned& right) {
+  const __m128d ex = _mm_set1_pd(f.ex), ey = _mm_set1_pd(f.ey);
+  const __m128d qx = _mm_set1_pd(f.qx1), qy = _mm_set1_pd(f.qy1);
+  const __m128d above = _mm_set1_pd(wide_bound), below = _mm_set1_pd(-wide_bound);
+  left = 0, right = 0;
+  int k = 0;
+  for (; k + 1 < count; k += 2) {
+    const __m128d o = _mm_sub_pd(_mm_mul_pd(ex, _mm_sub_pd(_mm_loadu_pd(y + k), qy)),
+                                 _mm_mul_pd(ey, _mm_sub_pd(_mm_loadu_pd(x + k), qx)));
+    left |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(o, above))) << k;
+    right |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(o, below))) << k;
+  }
+  if (k < count) {
+    const double o = f.ex * (y[k] - f.qy1) - f.ey * (x[k] - f.qx1);
+    left |= unsigned{o > wide_bound} << k;
+    right |= unsigned{o < -wide_bound} << k;
+  }
+}
+
+// A walk along a section's line: it reads the boxes that meet the line (meets_line, with
+// the bound of a box enclosing them all) and hold a segment below best, which the walk
+// lowers as it goes.
+struct LineQuery {
+  SectionFrame f;
+  double wide_bound;
+  const int* best;
+};
