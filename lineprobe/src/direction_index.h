@@ -68,9 +68,9 @@ class RunBoxes {
  private:
   static constexpr int MAX_LEVELS = 12;  // 8^11 entries and more
   template <class Leaf>
-  void walk_node(int level, int node, int a, int b, const LineQuery& query, Leaf& leaf) const;
-  // Bit k: box first + k (of count, at most 32) meets the query's line.
-  unsigned meeting(int first, int count, const LineQuery& query) const;
+  void walk_node(int level, int node, int a, int b, const LineLanes& line, const int& best, Leaf& leaf) const;
+  // Bit k: box first + k (of count, at most 32) meets the line.
+  unsigned meeting(int first, int count, const LineLanes& line) const;
 
   double* x0_ = nullptr;  // one block with the other arrays
   double* y0_ = nullptr;
@@ -79,6 +79,7 @@ class RunBoxes {
   int* first_segment_ = nullptr;
   int levels_ = 0;
   int level_begin_[MAX_LEVELS] = {};
+  long long span_[MAX_LEVELS] = {};  // entries below a box of each level
   int count_ = 0;
 };
 
@@ -92,6 +93,7 @@ bool RunBoxes::build(const double* xs, const double* ys, int count, Segment segm
   for (long long size = count; levels_ < MAX_LEVELS;) {
     size = (size + GROUP - 1) / GROUP;
     sizes[levels_] = static_cast<int>(size);
+    span_[levels_] = levels_ == 0 ? GROUP : span_[levels_ - 1] * GROUP;
     level_begin_[levels_++] = static_cast<int>(total);
     total += size;
     if (size == 1) break;
@@ -137,14 +139,13 @@ bool RunBoxes::build(const double* xs, const double* ys, int count, Segment segm
   return true;
 }
 
-inline unsigned RunBoxes::meeting(int first, int count, const LineQuery& query) const {
+inline unsigned RunBoxes::meeting(int first, int count, const LineLanes& line) const {
   unsigned meets = 0;
   int k = 0;
-  for (; k + 1 < count; k += 2)
-    meets |= meets_line_pair(query.f, query.wide_bound, x0_, y0_, x1_, y1_, first + k) << k;
+  for (; k + 1 < count; k += 2) meets |= line.meets_pair(x0_, y0_, x1_, y1_, first + k) << k;
   if (k < count) {
     const int i = first + k;
-    meets |= unsigned{meets_line(query.f, query.wide_bound, x0_[i], y0_[i], x1_[i], y1_[i])} << k;
+    meets |= unsigned{meets_line(line.f, line.bound, x0_[i], y0_[i], x1_[i], y1_[i])} << k;
   }
   return meets;
 }
@@ -152,23 +153,22 @@ inline unsigned RunBoxes::meeting(int first, int count, const LineQuery& query) 
 // The node's own box has passed. Its children are tested together, and only those that
 // meet the line are walked, each if it still holds a segment below best.
 template <class Leaf>
-void RunBoxes::walk_node(int level, int node, int a, int b, const LineQuery& query, Leaf& leaf) const {
+void RunBoxes::walk_node(int level, int node, int a, int b, const LineLanes& line, const int& best,
+                         Leaf& leaf) const {
   if (level == 0) {
     const int i0 = node * GROUP, i1 = i0 + GROUP;
     leaf(i0 > a ? i0 : a, i1 < b ? i1 : b);
     return;
   }
-  // Child c holds the entries [c * span, (c + 1) * span).
-  long long span = GROUP;
-  for (int k = 1; k < level; ++k) span *= GROUP;
+  // Child c holds the entries [c * span, (c + 1) * span); those of [a, b) are all there is.
+  const long long span = span_[level - 1];
   const int base = level_begin_[level - 1];
-  const int children = level_begin_[level] - base;
-  const int c0 = std::max<long long>(node * GROUP, a / span);
-  const int c1 = std::min<long long>({node * GROUP + GROUP, children, (b - 1) / span + 1});
-  if (c0 >= c1) return;
-  for (unsigned meets = meeting(base + c0, c1 - c0, query); meets != 0; meets &= meets - 1) {
+  int c0 = node * GROUP, c1 = c0 + GROUP;
+  if (c0 * span < a) c0 = static_cast<int>(a / span);
+  if (c1 * span > b) c1 = static_cast<int>((b - 1) / span) + 1;
+  for (unsigned meets = meeting(base + c0, c1 - c0, line); meets != 0; meets &= meets - 1) {
     const int c = c0 + __builtin_ctz(meets);
-    if (first_segment_[base + c] < *query.best) walk_node(level - 1, c, a, b, query, leaf);
+    if (first_segment_[base + c] < best) walk_node(level - 1, c, a, b, line, best, leaf);
   }
 }
 
@@ -182,11 +182,11 @@ void RunBoxes::walk(int a, int b, const LineQuery* query, Leaf& leaf) const {
   }
   // From the smallest box that covers the whole range: a narrow look-up reads a box or two.
   int level = 0;
-  long long span = GROUP;
-  while (level + 1 < levels_ && a / span != (b - 1) / span) ++level, span *= GROUP;
-  const int i = level_begin_[level] + static_cast<int>(a / span);
+  while (level + 1 < levels_ && a / span_[level] != (b - 1) / span_[level]) ++level;
+  const int node = static_cast<int>(a / span_[level]);
+  const int i = level_begin_[level] + node;
   if (first_segment_[i] < *query->best && meets_line(query->f, query->wide_bound, x0_[i], y0_[i], x1_[i], y1_[i]))
-    walk_node(level, static_cast<int>(a / span), a, b, *query, leaf);
+    walk_node(level, node, a, b, LineLanes(query->f, query->wide_bound), *query->best, leaf);
 }
 
 class DirectionIndex {
@@ -219,9 +219,11 @@ class DirectionIndex {
   void for_each_candidate(double ex, double ey, double e_length_bound, double spread, const LineQuery* query,
                           Visit visit);
   // The zero-length segments alone, as above; with a query, only those whose point
-  // sides_within does not place strictly on one side of its line.
+  // the bound does not place strictly on one side of its line (LineLanes::sides).
   template <class Visit>
   void for_each_zero_length(const LineQuery* query, Visit visit) {
+    if (zero_count_ == 0) return;
+    const LineLanes line(query != nullptr ? query->f : SectionFrame{}, query != nullptr ? query->wide_bound : 0);
     auto zero_leaf = [&](int i0, int i1) {
       if (query == nullptr) {
         for (int i = i0; i < i1; ++i) visit(zero_length_[i]);
@@ -230,7 +232,7 @@ class DirectionIndex {
       for (int i = i0; i < i1; i += 32) {
         const int count = i1 - i < 32 ? i1 - i : 32;
         unsigned left, right;
-        sides_within(query->f, query->wide_bound, zero_x_ + i, zero_y_ + i, count, left, right);
+        line.sides(zero_x_ + i, zero_y_ + i, count, left, right);
         unsigned near = ~(left | right) & (count < 32 ? (1u << count) - 1 : ~0u);
         for (; near != 0; near &= near - 1) visit(zero_length_[i + __builtin_ctz(near)]);
       }

@@ -268,7 +268,7 @@ class Search {
 
   // Classifies the segments of a leaf below best whose ends the side test cannot place on
   // one side of the section's line, and lowers best to the first that is not CROSS_NONE.
-  // The sides are vertex_side's, two vertices at a time (sides_within): the same roundings
+  // The sides are vertex_side's, two vertices at a time (LineLanes): the same roundings
   // in the same order, so the same values.
   void scan_leaf(const SectionFrame& f, double wide_bound, const BoxNode& nd, int& best) const {
     static_assert(BoxTree::LEAF_SEGMENTS < 32, "a leaf's vertices fit one mask");
@@ -278,7 +278,7 @@ class Search {
     const double* x = xs_ + nd.begin;
     const double* y = ys_ + nd.begin;
     unsigned left, right;  // bit k: vertex k strictly on that side
-    sides_within(f, wide_bound, x, y, count, left, right);
+    LineLanes(f, wide_bound).sides(x, y, count, left, right);
     // Vertices that near the line get their own bound.
     for (unsigned open = ((1u << count) - 1) & ~(left | right); open != 0; open &= open - 1) {
       const int v = std::countr_zero(open);

@@ -134,54 +134,61 @@ inline bool meets_line(const SectionFrame& f, double wide_bound, double x0, doub
   return !(side == 1 || side == -1 || (side == 2 && box_side(f, x0, y0, x1, y1) != 0));
 }
 
-// meets_line for boxes i and i + 1 of arrays of their sides, as bits 0 and 1: the same
-// differences and products in the same order, in two lanes.
-inline unsigned meets_line_pair(const SectionFrame& f, double wide_bound, const double* x0, const double* y0,
-                                const double* x1, const double* y1, int i) {
-  const __m128d qx = _mm_set1_pd(f.qx1), qy = _mm_set1_pd(f.qy1);
-  const __m128d ax0 = _mm_sub_pd(_mm_loadu_pd(x0 + i), qx), ax1 = _mm_sub_pd(_mm_loadu_pd(x1 + i), qx);
-  const __m128d ay0 = _mm_sub_pd(_mm_loadu_pd(y0 + i), qy), ay1 = _mm_sub_pd(_mm_loadu_pd(y1 + i), qy);
-  const bool ex_pos = f.ex >= 0;
-  const bool ey_pos = f.ey >= 0;
-  const __m128d ex = _mm_set1_pd(f.ex), ey = _mm_set1_pd(f.ey);
-  const __m128d lo = _mm_sub_pd(_mm_mul_pd(ex, ex_pos ? ay0 : ay1), _mm_mul_pd(ey, ey_pos ? ax1 : ax0));
-  const __m128d hi = _mm_sub_pd(_mm_mul_pd(ex, ex_pos ? ay1 : ay0), _mm_mul_pd(ey, ey_pos ? ax0 : ax1));
-  const __m128d bound = _mm_set1_pd(wide_bound), minus_bound = _mm_set1_pd(-wide_bound);
-  const unsigned off = static_cast<unsigned>(
-      _mm_movemask_pd(_mm_or_pd(_mm_cmpgt_pd(lo, bound), _mm_cmplt_pd(hi, minus_bound))));
-  const __m128d zero = _mm_setzero_pd();
-  const unsigned near = static_cast<unsigned>(_mm_movemask_pd(_mm_or_pd(_mm_cmpgt_pd(lo, zero), _mm_cmplt_pd(hi, zero))));
-  unsigned meets = ~off & 3u;
-  // Near the line only: box_side may still place the box.
-  for (unsigned open = meets & near; open != 0; open &= open - 1) {
-    const int k = open & 1u ? 0 : 1;
-    if (box_side(f, x0[i + k], y0[i + k], x1[i + k], y1[i + k]) != 0) meets &= ~(1u << k);
-  }
-  return meets;
-}
+// The section's line set up to test boxes and points two at a time, with the same
+// differences and products in the same order as box_side_within, so the same values.
+struct LineLanes {
+  LineLanes(const SectionFrame& frame, double wide_bound)
+      : f(frame), bound(wide_bound), qx(_mm_set1_pd(frame.qx1)), qy(_mm_set1_pd(frame.qy1)),
+        ex(_mm_set1_pd(frame.ex)), ey(_mm_set1_pd(frame.ey)), above(_mm_set1_pd(wide_bound)),
+        below(_mm_set1_pd(-wide_bound)), ex_pos(frame.ex >= 0), ey_pos(frame.ey >= 0) {}
 
-// Bits k < count (at most 32) set for the points (x[k], y[k]) that the bound of a box
-// enclosing them all places strictly left / right of the section's line: the first test of
-// box_side_within for a point, two points at a time. The others are near the line.
-inline void sides_within(const SectionFrame& f, double wide_bound, const double* x, const double* y, int count,
-                         unsigned& left, unsigned& right) {
-  const __m128d ex = _mm_set1_pd(f.ex), ey = _mm_set1_pd(f.ey);
-  const __m128d qx = _mm_set1_pd(f.qx1), qy = _mm_set1_pd(f.qy1);
-  const __m128d above = _mm_set1_pd(wide_bound), below = _mm_set1_pd(-wide_bound);
-  left = 0, right = 0;
-  int k = 0;
-  for (; k + 1 < count; k += 2) {
-    const __m128d o = _mm_sub_pd(_mm_mul_pd(ex, _mm_sub_pd(_mm_loadu_pd(y + k), qy)),
-                                 _mm_mul_pd(ey, _mm_sub_pd(_mm_loadu_pd(x + k), qx)));
-    left |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(o, above))) << k;
-    right |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(o, below))) << k;
+  // meets_line for boxes i and i + 1 of arrays of their sides, as bits 0 and 1.
+  unsigned meets_pair(const double* x0, const double* y0, const double* x1, const double* y1, int i) const {
+    // The corners of least and of greatest orientation value, by the signs of ex and ey.
+    const __m128d ay_lo = _mm_sub_pd(_mm_loadu_pd((ex_pos ? y0 : y1) + i), qy);
+    const __m128d ay_hi = _mm_sub_pd(_mm_loadu_pd((ex_pos ? y1 : y0) + i), qy);
+    const __m128d ax_lo = _mm_sub_pd(_mm_loadu_pd((ey_pos ? x1 : x0) + i), qx);
+    const __m128d ax_hi = _mm_sub_pd(_mm_loadu_pd((ey_pos ? x0 : x1) + i), qx);
+    const __m128d lo = _mm_sub_pd(_mm_mul_pd(ex, ay_lo), _mm_mul_pd(ey, ax_lo));
+    const __m128d hi = _mm_sub_pd(_mm_mul_pd(ex, ay_hi), _mm_mul_pd(ey, ax_hi));
+    const unsigned off =
+        static_cast<unsigned>(_mm_movemask_pd(_mm_or_pd(_mm_cmpgt_pd(lo, above), _mm_cmplt_pd(hi, below))));
+    const __m128d zero = _mm_setzero_pd();
+    const unsigned near =
+        static_cast<unsigned>(_mm_movemask_pd(_mm_or_pd(_mm_cmpgt_pd(lo, zero), _mm_cmplt_pd(hi, zero))));
+    unsigned meets = ~off & 3u;
+    // Near the line only: box_side may still place the box.
+    for (unsigned open = meets & near; open != 0; open &= open - 1) {
+      const int k = open & 1u ? 0 : 1;
+      if (box_side(f, x0[i + k], y0[i + k], x1[i + k], y1[i + k]) != 0) meets &= ~(1u << k);
+    }
+    return meets;
   }
-  if (k < count) {
-    const double o = f.ex * (y[k] - f.qy1) - f.ey * (x[k] - f.qx1);
-    left |= unsigned{o > wide_bound} << k;
-    right |= unsigned{o < -wide_bound} << k;
+
+  // Bits k < count (at most 32) set for the points (x[k], y[k]) that the bound places
+  // strictly left / right of the line: the first test of box_side_within for a point. The
+  // others are near the line.
+  void sides(const double* x, const double* y, int count, unsigned& left, unsigned& right) const {
+    left = 0, right = 0;
+    int k = 0;
+    for (; k + 1 < count; k += 2) {
+      const __m128d o = _mm_sub_pd(_mm_mul_pd(ex, _mm_sub_pd(_mm_loadu_pd(y + k), qy)),
+                                   _mm_mul_pd(ey, _mm_sub_pd(_mm_loadu_pd(x + k), qx)));
+      left |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(o, above))) << k;
+      right |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(o, below))) << k;
+    }
+    if (k < count) {
+      const double o = f.ex * (y[k] - f.qy1) - f.ey * (x[k] - f.qx1);
+      left |= unsigned{o > bound} << k;
+      right |= unsigned{o < -bound} << k;
+    }
   }
-}
+
+  SectionFrame f;
+  double bound;
+  __m128d qx, qy, ex, ey, above, below;
+  bool ex_pos, ey_pos;
+};
 
 // A walk along a section's line: it reads the boxes that meet the line (meets_line, with
 // the bound of a box enclosing them all) and hold a segment below best, which the walk
