@@ -357,6 +357,55 @@ TEST_P(SearchDiff, FilterSideAgreesWithRoundedOrientation) {
   });
 }
 
+// The two-lane forms of the filter give what the scalar ones give, lane by lane: boxes of
+// runs of vertices against the line, and single vertices.
+TEST_P(SearchDiff, LanesGiveTheScalarFilterValues) {
+  for_each_input(GetParam(), 4243u, [](int seed, const Input& in, Rng& rng, int& failures) {
+    const int n = static_cast<int>(in.xs.size());
+    std::vector<double> bx0, by0, bx1, by1;
+    for (int a = 0; a < n; a += uniform_int(rng, 1, 12)) {
+      const int b = std::min(n, a + uniform_int(rng, 1, 12));
+      bx0.push_back(*std::min_element(in.xs.begin() + a, in.xs.begin() + b));
+      bx1.push_back(*std::max_element(in.xs.begin() + a, in.xs.begin() + b));
+      by0.push_back(*std::min_element(in.ys.begin() + a, in.ys.begin() + b));
+      by1.push_back(*std::max_element(in.ys.begin() + a, in.ys.begin() + b));
+    }
+    const int boxes = static_cast<int>(bx0.size());
+    if (boxes == 0) return;
+    const double all_x0 = *std::min_element(bx0.begin(), bx0.end()), all_x1 = *std::max_element(bx1.begin(), bx1.end());
+    const double all_y0 = *std::min_element(by0.begin(), by0.end()), all_y1 = *std::max_element(by1.begin(), by1.end());
+    for (const SectionLine& s : in.sections) {
+      if (failures >= 5) return;
+      const SectionFrame f = make_frame(s.x1, s.y1, s.x2, s.y2);
+      // The bound the search uses: that of the box of all vertices.
+      const double wide_bound = enclosing_bound(f, all_x0, all_y0, all_x1, all_y1);
+      const LineLanes lanes(f, wide_bound);
+      for (int i = 0; i + 1 < boxes; i += 2) {
+        const unsigned pair = lanes.meets_pair(bx0.data(), by0.data(), bx1.data(), by1.data(), i);
+        for (int k = 0; k < 2; ++k) {
+          const bool one = meets_line(f, wide_bound, bx0[i + k], by0[i + k], bx1[i + k], by1[i + k]);
+          if (one != ((pair >> k & 1u) != 0)) {
+            ADD_FAILURE() << "seed " << seed << " box " << i + k << ": pair " << pair << ", alone " << one;
+            ++failures;
+          }
+        }
+      }
+      for (int a = 0; a < n; a += 32) {
+        const int count = std::min(32, n - a);
+        unsigned left, right;
+        lanes.sides(in.xs.data() + a, in.ys.data() + a, count, left, right);
+        for (int k = 0; k < count; ++k) {
+          const double o = f.ex * (in.ys[a + k] - f.qy1) - f.ey * (in.xs[a + k] - f.qx1);
+          if ((o > wide_bound) != ((left >> k & 1u) != 0) || (o < -wide_bound) != ((right >> k & 1u) != 0)) {
+            ADD_FAILURE() << "seed " << seed << " vertex " << a + k << ": lanes " << left << "/" << right;
+            ++failures;
+          }
+        }
+      }
+    }
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(Generators, SearchDiff,
                          testing::Values(Kind::Grid, Kind::GridTiny, Kind::GridSubnormal, Kind::GridHuge,
                                          Kind::GridOffset, Kind::Corridor, Kind::CorridorTiny,
