@@ -96,7 +96,6 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n, SearchMemory& memory
   const int segments = n - 1;
   if (segments <= 0) return;
   const int leaves = (segments + LEAF_SEGMENTS - 1) / LEAF_SEGMENTS;
-  leaves_ = leaves;
   const long long total = nodes_for(segments);
   nodes_ = static_cast<BoxNode*>(memory_.take(sizeof(BoxNode) * static_cast<std::size_t>(total)));
   if (nodes_ == nullptr) return;
@@ -111,11 +110,7 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n, SearchMemory& memory
       nd.x1 = std::max(nd.x1, xs[v]);
       nd.y0 = std::min(nd.y0, ys[v]);
       nd.y1 = std::max(nd.y1, ys[v]);
-      if (xs[v] == xs[v - 1] && ys[v] == ys[v - 1]) {
-        nd.zero_length = true;
-        // The first of a run of them (one point written again and again).
-        repeated_runs_ += v < 2 || xs[v - 1] != xs[v - 2] || ys[v - 1] != ys[v - 2];
-      }
+      if (xs[v] == xs[v - 1] && ys[v] == ys[v - 1]) nd.zero_length = true;
     }
     const double side = std::max(nd.x1 - nd.x0, nd.y1 - nd.y0);
     leaf_extent_ = std::max(leaf_extent_, side);

@@ -52,9 +52,6 @@ class BoxTree {
   // The box of all vertices.
   const BoxNode& bounds() const { return nodes_[root_]; }
   const BoxDirections& directions(int i) const { return directions_[i]; }
-  // How many runs of zero-length segments there are (a point written again and again).
-  int repeated_runs() const { return repeated_runs_; }
-  int leaves() const { return leaves_; }
   // The largest side of any leaf's box, as computed (far_spread's margin covers its
   // rounding).
   double leaf_extent() const { return leaf_extent_; }
@@ -108,8 +105,6 @@ class BoxTree {
   SearchMemory& memory_;
   BoxNode* nodes_ = nullptr;
   BoxDirections* directions_ = nullptr;
-  int repeated_runs_ = 0;
-  int leaves_ = 0;
   double leaf_extent_ = 0;
   double leaf_side_ = 0;
   int root_ = 0;

@@ -557,9 +557,6 @@ class Search {
     if (set_tried_ || place_ == nullptr || !place_->ready() || far_spent_ < n_ / 8) return;
     set_tried_ = true;
     if (2 * shared_ < seen_) return;
-    // Repeated vertices have no direction and are walked one by one along each line: where
-    // they are as many as the leaves, that costs what the walk over the boxes does.
-    if (place_->repeated_runs() > place_->leaves()) return;
     set_ = new (std::nothrow) DirectionSet;
     if (set_ != nullptr) set_->build(xs_, ys_, n_, *memory_);
     if (set_ != nullptr && !set_->ready()) {
