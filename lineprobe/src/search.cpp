@@ -102,9 +102,10 @@
 //    to each of them are at least as large, the roundings being monotone.
 //
 // Cost of one section. A settled section costs its share of one walk down to the leaves
-// near its batch, a test of each of those leaves, the leaves it meets, and one look-up of
-// the set of directions (a bucket or two of keys); on real alignments (roads, coasts)
-// nearly every section is settled. The walk by place tests the children of the boxes it opens: the
+// near its batch, a test of each of those leaves, the leaves it meets, one look-up of
+// the set of directions (a bucket or two of keys), and where vertices repeat, a walk along
+// its line over the boxes of the repeated ones before its answer; on real alignments
+// (roads, coasts) nearly every section is settled. The walk by place tests the children of the boxes it opens: the
 // boxes that the side test cannot place on one side of the section's line, below the best
 // index found, near the section or too near for their spread, or far with a direction
 // range or a zero-length segment that argument 2 does not settle. Near the section that is
