@@ -8,6 +8,7 @@
 // the segments of its directions, not how many they are.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -167,7 +168,7 @@ void RunBoxes::walk_node(int level, int node, int a, int b, const LineLanes& lin
   if (c0 * span < a) c0 = static_cast<int>(a / span);
   if (c1 * span > b) c1 = static_cast<int>((b - 1) / span) + 1;
   for (unsigned meets = meeting(base + c0, c1 - c0, line); meets != 0; meets &= meets - 1) {
-    const int c = c0 + __builtin_ctz(meets);
+    const int c = c0 + std::countr_zero(meets);
     if (first_segment_[base + c] < best) walk_node(level - 1, c, a, b, line, best, leaf);
   }
 }
@@ -234,7 +235,7 @@ class DirectionIndex {
         unsigned left, right;
         line.sides(zero_x_ + i, zero_y_ + i, count, left, right);
         unsigned near = ~(left | right) & (count < 32 ? (1u << count) - 1 : ~0u);
-        for (; near != 0; near &= near - 1) visit(zero_length_[i + __builtin_ctz(near)]);
+        for (; near != 0; near &= near - 1) visit(zero_length_[i + std::countr_zero(near)]);
       }
     };
     zero_boxes_.walk(0, zero_count_, query, zero_leaf);

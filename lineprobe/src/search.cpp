@@ -105,10 +105,11 @@
 // near its batch, a test of each of those leaves, the leaves it meets, one look-up of
 // the set of directions (a bucket or two of keys), and where vertices repeat, a walk along
 // its line over the boxes of the repeated ones before its answer; on real alignments
-// (roads, coasts) nearly every section is settled. The walk by place tests the children of the boxes it opens: the
-// boxes that the side test cannot place on one side of the section's line, below the best
-// index found, near the section or too near for their spread, or far with a direction
-// range or a zero-length segment that argument 2 does not settle. Near the section that is
+// (roads, coasts) nearly every section is settled. The walk by place tests the children of
+// the boxes it opens: the boxes that the side test cannot place on one side of the
+// section's line, below the best index found, near the section or too near for their
+// spread, or far with a direction range or a zero-length segment that argument 2 does not
+// settle. Near the section that is
 // an R-tree's box query, about log N boxes and those of the segments the box meets. Far
 // boxes that the line meets and that hold candidates are opened until the run has spent
 // about four box tests a segment on them (about what ordering the index costs), and sent
@@ -328,7 +329,6 @@ class Search {
   static bool near(const BoxNode& b, double x0, double y0, double x1, double y1, double g) {
     return (b.x0 - x1 < g) & (x0 - b.x1 < g) & (b.y0 - y1 < g) & (y0 - b.y1 < g);
   }
-
 
   // A repeated vertex touches the section wherever it lies on its line: those before best,
   // by the runs of them whose boxes meet the line. False without memory for the list.
