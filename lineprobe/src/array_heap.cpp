@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "huge_pages.h"
+
 ArrayHeap::~ArrayHeap() {
   for (int i = 0; i < used_; ++i) std::free(blocks_[i]);
 }
@@ -12,24 +14,23 @@ void* ArrayHeap::take_bytes(int count, std::size_t element_size) {
   const std::size_t elements = static_cast<std::size_t>(count);
   if (elements > SIZE_MAX / element_size) return nullptr;
   const std::size_t bytes = elements * element_size;
-  constexpr std::size_t ALIGN = 64;
-  if (bytes > SIZE_MAX - 2 * HUGE_PAGE) return nullptr;
-  const std::size_t rounded = (bytes + ALIGN - 1) / ALIGN * ALIGN;
+  if (bytes > SIZE_MAX - 2 * huge_pages::PAGE) return nullptr;
+  const std::size_t rounded = huge_pages::round_up(bytes, huge_pages::ALIGN);
   // Advised arrays share whole 2 MiB pages, one after another: a run's arrays then cost a
   // first touch or two, where 4 KiB pages would cost one a page. Tiny runs keep the heap's
   // own pages (a huge page would be mostly empty).
-  if (advise_ != nullptr && bytes >= SMALL) {
+  if (advise_ != nullptr && bytes >= huge_pages::SMALLEST) {
     if (rounded <= region_size_ - region_used_) {
       void* const block = region_ + region_used_;
       region_used_ += rounded;
       return block;
     }
     if (used_ == MAX_BLOCKS) return nullptr;
-    const std::size_t size = (rounded + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-    char* const raw = static_cast<char*>(std::malloc(size + HUGE_PAGE));
+    const std::size_t size = huge_pages::round_up(rounded, huge_pages::PAGE);
+    char* const raw = static_cast<char*>(std::malloc(size + huge_pages::PAGE));
     if (raw == nullptr) return nullptr;
     blocks_[used_++] = raw;
-    region_ = raw + (HUGE_PAGE - reinterpret_cast<std::uintptr_t>(raw) % HUGE_PAGE) % HUGE_PAGE;
+    region_ = huge_pages::aligned(raw, huge_pages::PAGE);
     region_size_ = size;
     region_used_ = rounded;
     advise_(region_, size);

@@ -28,8 +28,6 @@ class ArrayHeap {
 
   // A run takes five arrays.
   static constexpr int MAX_BLOCKS = 8;
-  static constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
-  static constexpr std::size_t SMALL = std::size_t{64} << 10;  // below: the heap's own pages
   void* blocks_[MAX_BLOCKS] = {};
   char* region_ = nullptr;  // the advised block being filled
   std::size_t region_size_ = 0;

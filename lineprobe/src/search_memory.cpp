@@ -1,22 +1,19 @@
 #include "search_memory.h"
 
-#include <cstdint>
 #include <cstdlib>
 
-namespace {
-constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
-constexpr std::size_t ALIGN = 64;
-}  // namespace
+#include "huge_pages.h"
+
+using huge_pages::ALIGN;
 
 SearchMemory::SearchMemory(std::size_t expected, Advice advise) {
   // Tiny reserves stay on the heap's own pages: a huge page would be mostly empty.
-  const bool huge = advise != nullptr && expected >= (std::size_t{64} << 10);
-  const std::size_t size = huge ? (expected + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE : (expected + ALIGN - 1) / ALIGN * ALIGN;
-  const std::size_t slack = huge ? HUGE_PAGE : ALIGN;
+  const bool huge = advise != nullptr && expected >= huge_pages::SMALLEST;
+  const std::size_t slack = huge ? huge_pages::PAGE : ALIGN;
+  const std::size_t size = huge_pages::round_up(expected, slack);
   raw_ = static_cast<char*>(std::malloc(size + slack));
   if (raw_ == nullptr) return;
-  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(raw_);
-  base_ = raw_ + ((slack - at % slack) % slack);
+  base_ = huge_pages::aligned(raw_, slack);
   size_ = size;
   if (huge) advise(base_, size_);
 }
@@ -29,7 +26,7 @@ SearchMemory& SearchMemory::heap() {
 }
 
 void* SearchMemory::take(std::size_t bytes) {
-  const std::size_t rounded = (bytes + ALIGN - 1) / ALIGN * ALIGN;
+  const std::size_t rounded = huge_pages::round_up(bytes, ALIGN);
   if (base_ != nullptr && rounded >= bytes && rounded <= size_ - used_) {
     last_ = used_;
     used_ += rounded;
