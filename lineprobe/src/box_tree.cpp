@@ -6,6 +6,8 @@
 
 #include "direction_index.h"
 
+SEARCH_BUILD_BEGIN
+
 namespace {
 
 void cover(BoxNode& into, const BoxNode& b) {
@@ -178,3 +180,5 @@ BoxTree::~BoxTree() {
   memory_.give(directions_);
   memory_.give(nodes_);
 }
+
+SEARCH_BUILD_END

@@ -6,6 +6,9 @@
 #include <cstdint>
 
 #include "search_memory.h"
+#include "search_build.h"
+
+SEARCH_BUILD_BEGIN
 
 struct BoxNode {
   double x0, y0, x1, y1;  // the box of every vertex below the node
@@ -109,3 +112,5 @@ class BoxTree {
   double leaf_side_ = 0;
   int root_ = 0;
 };
+
+SEARCH_BUILD_END

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+SEARCH_BUILD_BEGIN
+
 DirectionIndex::DirectionIndex(const double* xs, const double* ys, int n) : xs_(xs), ys_(ys) {
   segments_ = n - 1;
   if (segments_ <= 0) {
@@ -108,3 +110,5 @@ DirectionIndex::~DirectionIndex() {
   std::free(zero_x_);
   std::free(step_begin_);
 }
+
+SEARCH_BUILD_END

@@ -15,6 +15,9 @@
 #include <cstring>
 
 #include "search_filter.h"
+#include "search_build.h"
+
+SEARCH_BUILD_BEGIN
 
 // The direction of (dx, dy), not zero, as a number in [0, 2) that grows with its angle in
 // [0, pi), either sense of the direction giving the same number. It grows at a rate between
@@ -143,6 +146,9 @@ bool RunBoxes::build(const double* xs, const double* ys, int count, Segment segm
 inline unsigned RunBoxes::meeting(int first, int count, const LineLanes& line) const {
   unsigned meets = 0;
   int k = 0;
+#if defined(__AVX2__)
+  for (; k + 3 < count; k += 4) meets |= line.meets_quad(x0_, y0_, x1_, y1_, first + k) << k;
+#endif
   for (; k + 1 < count; k += 2) meets |= line.meets_pair(x0_, y0_, x1_, y1_, first + k) << k;
   if (k < count) {
     const int i = first + k;
@@ -362,3 +368,5 @@ void DirectionIndex::for_each_candidate(double ex, double ey, double e_length_bo
     }
   }
 }
+
+SEARCH_BUILD_END

@@ -6,6 +6,8 @@
 
 #include "direction_index.h"
 
+SEARCH_BUILD_BEGIN
+
 namespace {
 
 // Buckets for count keys: about two keys to a bucket.
@@ -134,3 +136,5 @@ bool DirectionSet::any_within(double key, double spread, double inverse_e) const
   if (hi >= 2) return any(lo, 2) || any(0, hi - 2);
   return any(lo, hi);
 }
+
+SEARCH_BUILD_END

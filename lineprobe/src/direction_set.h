@@ -9,6 +9,9 @@
 #include <cstdint>
 
 #include "search_memory.h"
+#include "search_build.h"
+
+SEARCH_BUILD_BEGIN
 
 class DirectionSet {
  public:
@@ -63,3 +66,5 @@ class DirectionSet {
   bool every_direction_ = false;  // a direction overflowed: its key is NaN
   bool ready_ = false;
 };
+
+SEARCH_BUILD_END

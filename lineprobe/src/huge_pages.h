@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "search_build.h"
+
+SEARCH_BUILD_BEGIN
+
 namespace huge_pages {
 
 constexpr std::size_t PAGE = std::size_t{2} << 20;
@@ -20,3 +24,5 @@ inline char* aligned(char* raw, std::size_t unit) {
 }
 
 }  // namespace huge_pages
+
+SEARCH_BUILD_END

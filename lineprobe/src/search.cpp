@@ -13,6 +13,7 @@
 #include "search_filter.h"
 #include "search_memory.h"
 #include "platform/os.h"
+#include "search_build.h"
 
 // Every section is answered by one walk over boxes packed by place (box_tree.h), lowest
 // segment index first, and where a box was skipped for its distance alone, by a look-up
@@ -122,6 +123,8 @@
 // query would not look, and where an exact answer must. A zero-length section costs up
 // to the first zero-length segment's index in classifications (at worst N - 1): it has no
 // direction to look up, and any segment whose line passes through its point touches it.
+
+SEARCH_BUILD_BEGIN
 
 namespace {
 
@@ -574,13 +577,8 @@ class Search {
 
 }  // namespace
 
-void answer_sections(const double* xs, const double* ys, int n,
-                     const SectionLine* sections, std::size_t m, int* answers) {
-  answer_sections_by(FarBoxes::rented, xs, ys, n, sections, m, answers);
-}
-
-void answer_sections_by(FarBoxes way, const double* xs, const double* ys, int n,
-                        const SectionLine* sections, std::size_t m, int* answers) {
+void answer_all_sections(FarBoxes way, const double* xs, const double* ys, int n,
+                         const SectionLine* sections, std::size_t m, int* answers) {
   if (n < 2) {
     for (std::size_t k = 0; k < m; ++k) answers[k] = -1;
     return;
@@ -595,3 +593,5 @@ void answer_sections_by(FarBoxes way, const double* xs, const double* ys, int n,
     answers[k] = search.first_hit(s.x1, s.y1, s.x2, s.y2);
   }
 }
+
+SEARCH_BUILD_END

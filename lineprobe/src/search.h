@@ -18,6 +18,12 @@ void answer_sections(const double* xs, const double* ys, int n,
 // the index by direction (indexed), as answer_sections does it (rented), or as it does with
 // the set of all directions made before the first section (settled), so that tests can
 // hold each way to the exhaustive answers.
+// lanes picks the build of the search: the one for this processor (best), the x86-64
+// baseline (base), or the AVX2 one (wide, only where wide_lanes_available()).
 enum class FarBoxes { rented, opened, indexed, settled };
+enum class Lanes { best, base, wide };
 void answer_sections_by(FarBoxes way, const double* xs, const double* ys, int n,
-                        const SectionLine* sections, std::size_t m, int* answers);
+                        const SectionLine* sections, std::size_t m, int* answers, Lanes lanes = Lanes::best);
+
+// Whether this program holds the AVX2 build of the search and the processor runs it.
+bool wide_lanes_available();

@@ -39,9 +39,17 @@
 //
 // The box of a single vertex is the degenerate box x0 = x1, y0 = y1.
 
+#include <bit>
 #include <cmath>
 
 #include <emmintrin.h>
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
+#include "search_build.h"
+
+SEARCH_BUILD_BEGIN
 
 struct SectionFrame {
   double qx1, qy1, qx2, qy2;  // the section line's ends
@@ -134,8 +142,9 @@ inline bool meets_line(const SectionFrame& f, double wide_bound, double x0, doub
   return !(side == 1 || side == -1 || (side == 2 && box_side(f, x0, y0, x1, y1) != 0));
 }
 
-// The section's line set up to test boxes and points two at a time, with the same
-// differences and products in the same order as box_side_within, so the same values.
+// The section's line set up to test boxes and points two at a time (four in the AVX2 build),
+// with the same differences and products in the same order as box_side_within, so the same
+// values.
 struct LineLanes {
   LineLanes(const SectionFrame& frame, double wide_bound)
       : f(frame), bound(wide_bound), qx(_mm_set1_pd(frame.qx1)), qy(_mm_set1_pd(frame.qy1)),
@@ -165,12 +174,49 @@ struct LineLanes {
     return meets;
   }
 
+#if defined(__AVX2__)
+  // meets_pair for boxes i to i + 3, as bits 0 to 3.
+  unsigned meets_quad(const double* x0, const double* y0, const double* x1, const double* y1, int i) const {
+    const __m256d qx4 = _mm256_set1_pd(f.qx1), qy4 = _mm256_set1_pd(f.qy1);
+    const __m256d ex4 = _mm256_set1_pd(f.ex), ey4 = _mm256_set1_pd(f.ey);
+    const __m256d ay_lo = _mm256_sub_pd(_mm256_loadu_pd((ex_pos ? y0 : y1) + i), qy4);
+    const __m256d ay_hi = _mm256_sub_pd(_mm256_loadu_pd((ex_pos ? y1 : y0) + i), qy4);
+    const __m256d ax_lo = _mm256_sub_pd(_mm256_loadu_pd((ey_pos ? x1 : x0) + i), qx4);
+    const __m256d ax_hi = _mm256_sub_pd(_mm256_loadu_pd((ey_pos ? x0 : x1) + i), qx4);
+    const __m256d lo = _mm256_sub_pd(_mm256_mul_pd(ex4, ay_lo), _mm256_mul_pd(ey4, ax_lo));
+    const __m256d hi = _mm256_sub_pd(_mm256_mul_pd(ex4, ay_hi), _mm256_mul_pd(ey4, ax_hi));
+    const __m256d above4 = _mm256_set1_pd(bound), below4 = _mm256_set1_pd(-bound);
+    const unsigned off = static_cast<unsigned>(
+        _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(lo, above4, _CMP_GT_OQ), _mm256_cmp_pd(hi, below4, _CMP_LT_OQ))));
+    const __m256d zero = _mm256_setzero_pd();
+    const unsigned near = static_cast<unsigned>(
+        _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(lo, zero, _CMP_GT_OQ), _mm256_cmp_pd(hi, zero, _CMP_LT_OQ))));
+    unsigned meets = ~off & 15u;
+    for (unsigned open = meets & near; open != 0; open &= open - 1) {
+      const int k = std::countr_zero(open);
+      if (box_side(f, x0[i + k], y0[i + k], x1[i + k], y1[i + k]) != 0) meets &= ~(1u << k);
+    }
+    return meets;
+  }
+#endif
+
   // Bits k < count (at most 32) set for the points (x[k], y[k]) that the bound places
   // strictly left / right of the line: the first test of box_side_within for a point. The
   // others are near the line.
   void sides(const double* x, const double* y, int count, unsigned& left, unsigned& right) const {
     left = 0, right = 0;
     int k = 0;
+#if defined(__AVX2__)
+    const __m256d qx4 = _mm256_set1_pd(f.qx1), qy4 = _mm256_set1_pd(f.qy1);
+    const __m256d ex4 = _mm256_set1_pd(f.ex), ey4 = _mm256_set1_pd(f.ey);
+    const __m256d above4 = _mm256_set1_pd(bound), below4 = _mm256_set1_pd(-bound);
+    for (; k + 3 < count; k += 4) {
+      const __m256d o = _mm256_sub_pd(_mm256_mul_pd(ex4, _mm256_sub_pd(_mm256_loadu_pd(y + k), qy4)),
+                                      _mm256_mul_pd(ey4, _mm256_sub_pd(_mm256_loadu_pd(x + k), qx4)));
+      left |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(o, above4, _CMP_GT_OQ))) << k;
+      right |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(o, below4, _CMP_LT_OQ))) << k;
+    }
+#endif
     for (; k + 1 < count; k += 2) {
       const __m128d o = _mm_sub_pd(_mm_mul_pd(ex, _mm_sub_pd(_mm_loadu_pd(y + k), qy)),
                                    _mm_mul_pd(ey, _mm_sub_pd(_mm_loadu_pd(x + k), qx)));
@@ -198,3 +244,5 @@ struct LineQuery {
   double wide_bound;
   const int* best;
 };
+
+SEARCH_BUILD_END

@@ -4,6 +4,8 @@
 
 #include "huge_pages.h"
 
+SEARCH_BUILD_BEGIN
+
 using huge_pages::ALIGN;
 
 SearchMemory::SearchMemory(std::size_t expected, Advice advise) {
@@ -44,3 +46,5 @@ void SearchMemory::give(void* block) {
   }
   std::free(block);
 }
+
+SEARCH_BUILD_END

@@ -7,6 +7,10 @@
 
 #include <cstddef>
 
+#include "search_build.h"
+
+SEARCH_BUILD_BEGIN
+
 class SearchMemory {
  public:
   using Advice = void (*)(void* data, std::size_t size);
@@ -31,3 +35,5 @@ class SearchMemory {
   std::size_t used_ = 0;
   std::size_t last_ = 0;  // where the last block taken from the reserve begins
 };
+
+SEARCH_BUILD_END

@@ -290,6 +290,13 @@ constexpr int SEEDS = 300;
 
 class SearchDiff : public testing::TestWithParam<Kind> {};
 
+// Both builds of the search where this processor runs the AVX2 one: the same answers.
+std::vector<Lanes> builds() {
+  if (wide_lanes_available()) return {Lanes::base, Lanes::wide};
+  return {Lanes::base};
+}
+const char* build_name(Lanes lanes) { return lanes == Lanes::wide ? "AVX2 build" : "baseline build"; }
+
 // Runs check(seed, input, rng) on SEEDS inputs of the kind; stops after a few failures so
 // that a broken build reports briefly.
 template <class Check>
@@ -308,20 +315,21 @@ void for_each_input(Kind kind, std::uint64_t stream, Check check) {
 TEST_P(SearchDiff, IndexedSearchGivesTheExhaustiveAnswers) {
   for_each_input(GetParam(), 1000003u, [](int seed, const Input& in, Rng&, int& failures) {
     const int n = static_cast<int>(in.xs.size());
-    for (const FarBoxes way : {FarBoxes::rented, FarBoxes::opened, FarBoxes::indexed, FarBoxes::settled}) {
-      std::vector<int> answers(in.sections.size(), -7);
-      answer_sections_by(way, in.xs.data(), in.ys.data(), n, in.sections.data(), in.sections.size(),
-                         answers.data());
-      for (std::size_t k = 0; k < in.sections.size(); ++k) {
-        const SectionLine& s = in.sections[k];
-        const int expected = first_crossed_segment(in.xs.data(), in.ys.data(), n, s.x1, s.y1, s.x2, s.y2);
-        if (answers[k] != expected) {
-          ADD_FAILURE() << "way " << static_cast<int>(way) << " seed " << seed << " n " << n << " section " << k
-                        << ": got " << answers[k] << ", exhaustive " << expected;
-          ++failures;
+    for (const Lanes lanes : builds())
+      for (const FarBoxes way : {FarBoxes::rented, FarBoxes::opened, FarBoxes::indexed, FarBoxes::settled}) {
+        std::vector<int> answers(in.sections.size(), -7);
+        answer_sections_by(way, in.xs.data(), in.ys.data(), n, in.sections.data(), in.sections.size(),
+                           answers.data(), lanes);
+        for (std::size_t k = 0; k < in.sections.size(); ++k) {
+          const SectionLine& s = in.sections[k];
+          const int expected = first_crossed_segment(in.xs.data(), in.ys.data(), n, s.x1, s.y1, s.x2, s.y2);
+          if (answers[k] != expected) {
+            ADD_FAILURE() << build_name(lanes) << " way " << static_cast<int>(way) << " seed " << seed << " n " << n
+                          << " section " << k << ": got " << answers[k] << ", exhaustive " << expected;
+            ++failures;
+          }
         }
       }
-    }
   });
 }
 
@@ -437,18 +445,20 @@ TEST(SearchFolded, LongLegZigZagsAnswerLikeTheExhaustiveSearch) {
       const SectionLine& s = sections[k];
       expected[k] = first_crossed_segment(a.xs.data(), a.ys.data(), n, s.x1, s.y1, s.x2, s.y2);
     }
-    for (const FarBoxes way : {FarBoxes::rented, FarBoxes::opened, FarBoxes::indexed, FarBoxes::settled}) {
-      std::vector<int> answers(sections.size(), -7);
-      answer_sections_by(way, a.xs.data(), a.ys.data(), n, sections.data(), sections.size(), answers.data());
-      int failures = 0;
-      for (std::size_t k = 0; k < sections.size() && failures < 5; ++k) {
-        if (answers[k] != expected[k]) {
-          ADD_FAILURE() << fam.name << " " << fam.param << " way " << static_cast<int>(way) << " section " << k
-                        << ": got " << answers[k] << ", exhaustive " << expected[k];
-          ++failures;
+    for (const Lanes lanes : builds())
+      for (const FarBoxes way : {FarBoxes::rented, FarBoxes::opened, FarBoxes::indexed, FarBoxes::settled}) {
+        std::vector<int> answers(sections.size(), -7);
+        answer_sections_by(way, a.xs.data(), a.ys.data(), n, sections.data(), sections.size(), answers.data(), lanes);
+        int failures = 0;
+        for (std::size_t k = 0; k < sections.size() && failures < 5; ++k) {
+          if (answers[k] != expected[k]) {
+            ADD_FAILURE() << fam.name << " " << fam.param << " " << build_name(lanes) << " way "
+                          << static_cast<int>(way) << " section " << k << ": got " << answers[k] << ", exhaustive "
+                          << expected[k];
+            ++failures;
+          }
         }
       }
-    }
   }
 }
 
@@ -467,11 +477,14 @@ class SearchFixed : public testing::TestWithParam<FixedCase> {};
 
 TEST_P(SearchFixed, AnswersLikeTheExhaustiveSearch) {
   const FixedCase& c = GetParam();
-  int answer = -7;
-  answer_sections(c.xs.data(), c.ys.data(), static_cast<int>(c.xs.size()), &c.section, 1, &answer);
-  EXPECT_EQ(answer, c.expected);
-  EXPECT_EQ(answer, first_crossed_segment(c.xs.data(), c.ys.data(), static_cast<int>(c.xs.size()), c.section.x1,
-                                          c.section.y1, c.section.x2, c.section.y2));
+  EXPECT_EQ(c.expected, first_crossed_segment(c.xs.data(), c.ys.data(), static_cast<int>(c.xs.size()), c.section.x1,
+                                              c.section.y1, c.section.x2, c.section.y2));
+  for (const Lanes lanes : builds()) {
+    int answer = -7;
+    answer_sections_by(FarBoxes::rented, c.xs.data(), c.ys.data(), static_cast<int>(c.xs.size()), &c.section, 1,
+                       &answer, lanes);
+    EXPECT_EQ(answer, c.expected) << build_name(lanes);
+  }
 }
 
 // A long straight polyline (40 unit segments along y = 0) with one more vertex at the end.
