@@ -19,13 +19,20 @@ int bucket_bits_for(int count) {
 
 }  // namespace
 
+std::size_t DirectionSet::map_words(int bucket_bits) {
+  return ((std::size_t{1} << bucket_bits) << MAP_EXTRA_BITS) / 64 + 2;  // and a word past the last cell
+}
+
 std::size_t DirectionSet::memory_for(int segments) {
-  const std::size_t buckets = (std::size_t{1} << bucket_bits_for(segments)) + 1;
-  return 2 * sizeof(int) * buckets + sizeof(std::uint32_t) * static_cast<std::size_t>(segments) + 64 * 4;
+  const int bits = bucket_bits_for(segments);
+  const std::size_t buckets = (std::size_t{1} << bits) + 1;
+  return 2 * sizeof(int) * buckets + sizeof(std::uint32_t) * static_cast<std::size_t>(segments) +
+         map_words(bits) * sizeof(std::uint64_t) + 64 * 5;
 }
 
 DirectionSet::~DirectionSet() {
   if (memory_ == nullptr) return;
+  memory_->give(map_);
   memory_->give(entries_);
   memory_->give(bucket_start_);
 }
@@ -56,8 +63,10 @@ bool DirectionSet::start(int directed, int lowest_exponent, SearchMemory& memory
   const std::size_t starts = (std::size_t{1} << bucket_bits_) + 1;
   bucket_start_ = static_cast<int*>(memory.take(sizeof(int) * starts));
   entries_ = static_cast<std::uint32_t*>(memory.take(sizeof(std::uint32_t) * static_cast<std::size_t>(directed > 0 ? directed : 1)));
-  if (bucket_start_ == nullptr || entries_ == nullptr) return false;
+  map_ = static_cast<std::uint64_t*>(memory.take(sizeof(std::uint64_t) * map_words(bucket_bits_)));
+  if (bucket_start_ == nullptr || entries_ == nullptr || map_ == nullptr) return false;
   for (std::size_t b = 0; b < starts; ++b) bucket_start_[b] = 0;
+  for (std::size_t w = 0; w < map_words(bucket_bits_); ++w) map_[w] = 0;
   return true;
 }
 
@@ -74,6 +83,8 @@ void DirectionSet::add(double key, double m) {
   const int slot = cls < SLOTS - 1 ? (cls > 0 ? cls : 0) : SLOTS - 1;
   const std::uint32_t q = quantized(key);
   ++bucket_start_[(std::uint64_t{q} >> (32 - bucket_bits_)) + 1];
+  const std::uint64_t cell = std::uint64_t{q} >> (32 - bucket_bits_ - MAP_EXTRA_BITS);
+  map_[cell / 64] |= std::uint64_t{1} << (cell % 64);
   entries_[filled_++] = (q >> SLOT_BITS << SLOT_BITS) | static_cast<std::uint32_t>(slot);
 }
 
@@ -132,6 +143,20 @@ bool DirectionSet::any_within(double key, double spread, double inverse_e) const
     return false;
   };
   const double lo = key - widest - CELL, hi = key + widest + CELL;
+  // A key that passes below lies within widest + CELL + 2^-40 of key, so inside
+  // [lo - CELL, hi + CELL], and the cells of the map are taken as the buckets are
+  // (quantized is monotone): none of them set, no key passes.
+  if (lo - CELL >= 0 && hi + CELL < 2) {
+    const int cell_shift = shift - MAP_EXTRA_BITS;
+    const std::uint64_t c0 = std::uint64_t{quantized(lo - CELL)} >> cell_shift;
+    const std::uint64_t c1 = std::uint64_t{quantized(hi + CELL)} >> cell_shift;
+    if (c1 - c0 < 64) {
+      const std::uint64_t span = (std::uint64_t{2} << (c1 - c0)) - 1;  // c1 - c0 + 1 bits
+      const std::uint64_t low = map_[c0 / 64] >> (c0 % 64);
+      const std::uint64_t high = c0 % 64 == 0 ? 0 : map_[c0 / 64 + 1] << (64 - c0 % 64);
+      if (((low | high) & span) == 0) return false;
+    }
+  }
   if (lo < 0) return any(lo + 2, 2) || any(0, hi);
   if (hi >= 2) return any(lo, 2) || any(0, hi - 2);
   return any(lo, hi);

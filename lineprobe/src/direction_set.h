@@ -63,6 +63,12 @@ class DirectionSet {
   int bucket_bits_ = 0;
   int* bucket_start_ = nullptr;  // (1 << bucket_bits_) + 1 starts; while filling, counts
   std::uint32_t* entries_ = nullptr;
+  // A bit for each of 2^MAP_EXTRA_BITS times as many cells of the upper key bits as there
+  // are buckets, set where some key lies: most look-ups find their few cells empty and end
+  // there, without reading a bucket.
+  static constexpr int MAP_EXTRA_BITS = 5;
+  static std::size_t map_words(int bucket_bits);
+  std::uint64_t* map_ = nullptr;
   bool every_direction_ = false;  // a direction overflowed: its key is NaN
   bool ready_ = false;
 };

@@ -321,11 +321,10 @@ class Search {
   // classification's dA and dB.
   int ends_across(const SectionFrame& f, int l) const {
     const SectionFrame g = make_frame(xs_[l], ys_[l], xs_[l + 1], ys_[l + 1]);
-    const int a = point_side(g, f.qx1, f.qy1);
-    if (a == 0) return -1;
-    const int b = point_side(g, f.qx2, f.qy2);
-    if (b == 0) return -1;
-    return a == b ? 0 : 1;
+    const unsigned sides = point_sides(g, f.qx1, f.qy1, f.qx2, f.qy2);
+    const unsigned left = sides & 3, right = sides >> 2;
+    if ((left | right) != 3) return -1;
+    return left == 3 || right == 3 ? 0 : 1;
   }
 
   // A box whose computed gap to the box [x0, x1] x [y0, y1] is below g.

@@ -134,6 +134,26 @@ inline int point_side(const SectionFrame& f, double x, double y) {
   return box_side(f, x, y, x, y);
 }
 
+// point_side for two points at once, as bits: bit 0 / 1 set when point 1 / 2 lies strictly
+// left, bit 2 / 3 when strictly right. The same differences, products and sums in the same
+// order as box_side for a single point (where both edges are the point), so the same values.
+inline unsigned point_sides(const SectionFrame& f, double x1, double y1, double x2, double y2) {
+  using namespace filter_detail;
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const __m128d x = _mm_set_pd(x2, x1), y = _mm_set_pd(y2, y1);
+  const __m128d ax = _mm_sub_pd(x, _mm_set1_pd(f.qx1)), ay = _mm_sub_pd(y, _mm_set1_pd(f.qy1));
+  const __m128d mx1 = _mm_andnot_pd(sign, ax), my1 = _mm_andnot_pd(sign, ay);
+  const __m128d mx2 = _mm_andnot_pd(sign, _mm_sub_pd(x, _mm_set1_pd(f.qx2)));
+  const __m128d my2 = _mm_andnot_pd(sign, _mm_sub_pd(y, _mm_set1_pd(f.qy2)));
+  const __m128d o = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(f.ex), ay), _mm_mul_pd(_mm_set1_pd(f.ey), ax));
+  const __m128d mag = _mm_add_pd(_mm_add_pd(_mm_mul_pd(mx1, my2), _mm_mul_pd(my1, mx2)),
+                                 _mm_add_pd(_mm_mul_pd(_mm_set1_pd(f.aex), my1), _mm_mul_pd(_mm_set1_pd(f.aey), mx1)));
+  const __m128d bound = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(REL), mag), _mm_set1_pd(ABS));
+  const unsigned left = static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(o, bound)));
+  const unsigned right = static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(o, _mm_xor_pd(bound, sign))));
+  return left | right << 2;
+}
+
 // Whether the side test leaves some point of the box on the section's line or near it:
 // box_side_within with the bound of an enclosing box, and box_side where that cannot tell.
 // Every other box lies strictly on one side.

@@ -366,7 +366,8 @@ TEST_P(SearchDiff, FilterSideAgreesWithRoundedOrientation) {
 }
 
 // The two-lane forms of the filter give what the scalar ones give, lane by lane: boxes of
-// runs of vertices against the line, and single vertices.
+// runs of vertices against the line, single vertices, and pairs of points with their own
+// bounds.
 TEST_P(SearchDiff, LanesGiveTheScalarFilterValues) {
   for_each_input(GetParam(), 4243u, [](int seed, const Input& in, Rng& rng, int& failures) {
     const int n = static_cast<int>(in.xs.size());
@@ -406,6 +407,17 @@ TEST_P(SearchDiff, LanesGiveTheScalarFilterValues) {
           const double o = f.ex * (in.ys[a + k] - f.qy1) - f.ey * (in.xs[a + k] - f.qx1);
           if ((o > wide_bound) != ((left >> k & 1u) != 0) || (o < -wide_bound) != ((right >> k & 1u) != 0)) {
             ADD_FAILURE() << "seed " << seed << " vertex " << a + k << ": lanes " << left << "/" << right;
+            ++failures;
+          }
+        }
+      }
+      for (int v = 0; v + 1 < n; v += 2) {
+        const unsigned two = point_sides(f, in.xs[v], in.ys[v], in.xs[v + 1], in.ys[v + 1]);
+        for (int k = 0; k < 2; ++k) {
+          const int lane = (two >> k & 1u) ? 1 : (two >> (k + 2) & 1u) ? -1 : 0;
+          const int one = point_side(f, in.xs[v + k], in.ys[v + k]);
+          if (lane != one) {
+            ADD_FAILURE() << "seed " << seed << " vertex " << v + k << ": lanes " << lane << ", alone " << one;
             ++failures;
           }
         }
