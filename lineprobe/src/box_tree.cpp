@@ -148,6 +148,8 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n, SearchMemory& memory
     BoxDirections& d = directions_[i];
     d = BoxDirections{2, 0, 2, 0, 0, {0, 0, 0, 0}};
     if (nd.leaf) {
+      // The largest 1 / m is 1 / (the smallest m): rounding is monotone.
+      double shortest = INFINITY;
       for (int l = nd.begin; l < nd.end; ++l) {
         const double dx = xs[l + 1] - xs[l], dy = ys[l + 1] - ys[l];
         const double m = std::max(std::fabs(dx), std::fabs(dy));
@@ -156,7 +158,7 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n, SearchMemory& memory
         const double h = k < 1 ? k + 1 : k - 1;
         d.k0 = std::min(d.k0, k), d.k1 = std::max(d.k1, k);
         d.h0 = std::min(d.h0, h), d.h1 = std::max(d.h1, h);
-        d.inverse_shortest = std::max(d.inverse_shortest, 1 / m);
+        shortest = std::min(shortest, m);
         if (k >= 0 && k <= 2) {
           const int step = step_of(k);
           d.steps[step / 64] |= std::uint64_t{1} << (step % 64);
@@ -164,6 +166,7 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n, SearchMemory& memory
           for (std::uint64_t& w : d.steps) w = ~std::uint64_t{0};
         }
       }
+      if (shortest != INFINITY) d.inverse_shortest = 1 / shortest;
       continue;
     }
     for (int c = nd.begin; c < nd.end; ++c) {
