@@ -191,12 +191,12 @@ class Search {
   // walk, not the leaves they meet, is most of the cost of a section. Any other section
   // is answered alone by first_hit.
   void answer_all(const SectionLine* sections, std::size_t m, int* answers) {
-    Near batch[BATCH];
+    Near batch[BATCH + 1];  // a section is filled in after the batch's last, where it joins
     int count = 0;
     double ux0 = 0, uy0 = 0, ux1 = 0, uy1 = 0;  // the union of the batch's boxes widened by their gaps
     for (std::size_t k = 0; k < m; ++k) {
       const SectionLine& s = sections[k];
-      Near p;
+      Near& p = batch[count];
       if (set_ == nullptr || !settled(*place_, s, p)) {
         answers[k] = first_hit(s.x1, s.y1, s.x2, s.y2);
         if (set_ == nullptr && place_ != nullptr && place_->ready()) {
@@ -223,12 +223,12 @@ class Search {
         const double nx0 = std::min(ux0, x0), nx1 = std::max(ux1, x1), ny0 = std::min(uy0, y0), ny1 = std::max(uy1, y1);
         if (count < BATCH && std::max(nx1 - nx0, ny1 - ny0) <= share) {
           ux0 = nx0, ux1 = nx1, uy0 = ny0, uy1 = ny1;
-          batch[count++] = p;
+          ++count;
           continue;
         }
         answer_batch(tree, batch, count, answers);
+        batch[0] = p;
       }
-      batch[0] = p;
       count = 1;
       ux0 = x0, ux1 = x1, uy0 = y0, uy1 = y1;
     }
@@ -274,8 +274,9 @@ class Search {
   // Classifies the segments of a leaf below best whose ends the side test cannot place on
   // one side of the section's line, and lowers best to the first that is not CROSS_NONE.
   // The sides are vertex_side's, two vertices at a time (LineLanes): the same roundings
-  // in the same order, so the same values.
-  void scan_leaf(const SectionFrame& f, double wide_bound, const BoxNode& nd, int& best) const {
+  // in the same order, so the same values. Inlined into both walks: a call's saving and
+  // restoring of registers costs about a tenth of a scan.
+  [[gnu::always_inline]] void scan_leaf(const SectionFrame& f, double wide_bound, const BoxNode& nd, int& best) const {
     static_assert(BoxTree::LEAF_SEGMENTS < 32, "a leaf's vertices fit one mask");
     const int last = std::min(nd.end, best);
     if (last <= nd.begin) return;

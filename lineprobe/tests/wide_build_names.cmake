@@ -14,8 +14,11 @@ foreach(line IN LISTS lines)
   if(line MATCHES "^[0-9a-fA-F]+ ([A-TV-Zu]) (.*)$")
     math(EXPR defined "${defined} + 1")
     set(name "${CMAKE_MATCH_2}")
-    # References to data (the personality routine's; MinGW's .refptr) are the same in both builds.
-    if(NOT name MATCHES "search_wide" AND NOT name MATCHES "^(DW\\.ref|\\.refptr)\\.")
+    # The same in both builds: data (references such as the personality routine's and
+    # MinGW's .refptr, the type information that sanitizers describe values with) and
+    # clang's helper that ends a program on an exception, a call and nothing else.
+    if(NOT name MATCHES "search_wide" AND
+       NOT name MATCHES "^((DW\\.ref|\\.refptr)\\.|typeinfo (name )?for |__clang_call_terminate$)")
       list(APPEND strays "${line}")
     endif()
   endif()
