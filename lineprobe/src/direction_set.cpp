@@ -63,10 +63,11 @@ bool DirectionSet::start(int directed, int lowest_exponent, SearchMemory& memory
   const std::size_t starts = (std::size_t{1} << bucket_bits_) + 1;
   bucket_start_ = static_cast<int*>(memory.take(sizeof(int) * starts));
   entries_ = static_cast<std::uint32_t*>(memory.take(sizeof(std::uint32_t) * static_cast<std::size_t>(directed > 0 ? directed : 1)));
-  map_ = static_cast<std::uint64_t*>(memory.take(sizeof(std::uint64_t) * map_words(bucket_bits_)));
+  const std::size_t words = map_words(bucket_bits_);
+  map_ = static_cast<std::uint64_t*>(memory.take(sizeof(std::uint64_t) * words));
   if (bucket_start_ == nullptr || entries_ == nullptr || map_ == nullptr) return false;
   for (std::size_t b = 0; b < starts; ++b) bucket_start_[b] = 0;
-  for (std::size_t w = 0; w < map_words(bucket_bits_); ++w) map_[w] = 0;
+  for (std::size_t w = 0; w < words; ++w) map_[w] = 0;
   return true;
 }
 
