@@ -27,30 +27,64 @@ std::size_t DirectionSet::memory_for(int segments) {
   const int bits = bucket_bits_for(segments);
   const std::size_t buckets = (std::size_t{1} << bits) + 1;
   return 2 * sizeof(int) * buckets + sizeof(std::uint32_t) * static_cast<std::size_t>(segments) +
-         map_words(bits) * sizeof(std::uint64_t) + 64 * 5;
+         map_words(bits) * sizeof(std::uint64_t) + sizeof(double) * static_cast<std::size_t>(segments) + 64 * 7;
 }
 
 DirectionSet::~DirectionSet() {
   if (memory_ == nullptr) return;
+  memory_->give(level_[VERTICAL]);
+  memory_->give(level_[HORIZONTAL]);
   memory_->give(map_);
   memory_->give(entries_);
   memory_->give(bucket_start_);
 }
 
+namespace {
+
+// Which list a segment along an axis joins: HORIZONTAL when dy is zero and dx finite and
+// not (its key is then exactly 0), VERTICAL the other way round (key 1), NONE for every
+// other segment.
+int axis_of(double dx, double dy) {
+  if (dy == 0 && dx != 0 && std::isfinite(dx)) return DirectionSet::HORIZONTAL;
+  if (dx == 0 && dy != 0 && std::isfinite(dy)) return DirectionSet::VERTICAL;
+  return DirectionSet::NONE;
+}
+
+}  // namespace
+
 void DirectionSet::build(const double* xs, const double* ys, int n, SearchMemory& memory) {
+  // The shortest class counts the segments along an axis too: its bound is the widest of
+  // them all.
   int directed = 0, lowest = 1 << 20;
-  for (int l = 0; l + 1 < n; ++l) {
-    const double m = std::max(std::fabs(xs[l + 1] - xs[l]), std::fabs(ys[l + 1] - ys[l]));
-    if (m == 0) continue;
-    ++directed;
-    lowest = std::min(lowest, exponent_of(m));
-  }
-  if (!start(directed, lowest, memory)) return;
+  int levels[2] = {0, 0};
   for (int l = 0; l + 1 < n; ++l) {
     const double dx = xs[l + 1] - xs[l], dy = ys[l + 1] - ys[l];
     const double m = std::max(std::fabs(dx), std::fabs(dy));
-    if (m != 0) add(direction_key(dx, dy), m);
+    if (m == 0) continue;
+    lowest = std::min(lowest, exponent_of(m));
+    const int axis = axis_of(dx, dy);
+    if (axis == NONE) ++directed;
+    else ++levels[axis];
   }
+  if (!start(directed, lowest, memory)) return;
+  for (const int axis : {HORIZONTAL, VERTICAL}) {
+    if (levels[axis] == 0) continue;
+    level_[axis] = static_cast<double*>(memory.take(sizeof(double) * static_cast<std::size_t>(levels[axis])));
+    if (level_[axis] == nullptr) return;
+  }
+  // Their keys in the map, not in the buckets: most look-ups far from them end there.
+  if (levels[HORIZONTAL] > 0) mark(quantized(0));
+  if (levels[VERTICAL] > 0) mark(quantized(1));
+  for (int l = 0; l + 1 < n; ++l) {
+    const double dx = xs[l + 1] - xs[l], dy = ys[l + 1] - ys[l];
+    const double m = std::max(std::fabs(dx), std::fabs(dy));
+    if (m == 0) continue;
+    const int axis = axis_of(dx, dy);
+    if (axis == HORIZONTAL) level_[axis][level_count_[axis]++] = ys[l];
+    else if (axis == VERTICAL) level_[axis][level_count_[axis]++] = xs[l];
+    else add(direction_key(dx, dy), m);
+  }
+  for (const int axis : {HORIZONTAL, VERTICAL}) std::sort(level_[axis], level_[axis] + level_count_[axis]);
   finish();
 }
 
@@ -84,9 +118,13 @@ void DirectionSet::add(double key, double m) {
   const int slot = cls < SLOTS - 1 ? (cls > 0 ? cls : 0) : SLOTS - 1;
   const std::uint32_t q = quantized(key);
   ++bucket_start_[(std::uint64_t{q} >> (32 - bucket_bits_)) + 1];
-  const std::uint64_t cell = std::uint64_t{q} >> (32 - bucket_bits_ - MAP_EXTRA_BITS);
-  map_[cell / 64] |= std::uint64_t{1} << (cell % 64);
+  mark(q);
   entries_[filled_++] = (q >> SLOT_BITS << SLOT_BITS) | static_cast<std::uint32_t>(slot);
+}
+
+void DirectionSet::mark(std::uint32_t quantized_key) {
+  const std::uint64_t cell = std::uint64_t{quantized_key} >> (32 - bucket_bits_ - MAP_EXTRA_BITS);
+  map_[cell / 64] |= std::uint64_t{1} << (cell % 64);
 }
 
 void DirectionSet::finish() {
@@ -118,17 +156,40 @@ void DirectionSet::finish() {
   ready_ = true;
 }
 
-bool DirectionSet::any_within(double key, double spread, double inverse_e) const {
-  if (!ready_ || every_direction_ || !(key >= 0 && key <= 2)) return true;
+// Why the others are CROSS_NONE. Take a section with Q1y = Q2y = c (the vertical case is
+// the same with x and y swapped), so fl(ey) = 0, and a segment at y = y' != c. For either
+// end P, box_side of the point (search_filter.h) computes lo = hi = fl(fl(ex) t'), with
+// t' = fl(y' - c) (the product of fl(ey) = 0 is exactly zero, the differences being
+// finite, below), and mag <= t (A1 + A2 + E)(1 + 4u) + 2^-1071, where t = |t'|,
+// E = |fl(ex)| and Ai = |fl(P.x - Qi.x)|, each at most R = line.reach (rounding is
+// monotone). Its bound is then at most 8.01u t (2R + E) + 2^-1067, and
+// |lo| >= E t (1 - u) - 2^-1075, so the point lies strictly on one side once
+//     t (E (1 - 9.01u) - 16.02u R) > 2^-1066.
+// With E >= 2^-47 R = 64u R the factor is at least E / 2, so t > 2^-1065 / E suffices,
+// which holds when |y' - c| > 2^-1064 / E. Both ends of the segment share y', so both lie
+// strictly on one side: CROSS_NONE by argument 1 of search.cpp, wherever the segment lies.
+// The look-up asks for the values within d = fl(2^-1062 / E) of c: where that quotient is
+// normal, d is above 2^-1064 / E, and [fl(c - d), fl(c + d)] holds every double that near
+// c (rounding is monotone); where it is not, 2^-1064 / E is below 2^-1075, and no double
+// but c itself lies that near.
+bool DirectionSet::near_level(const AxisLine& line) const {
+  if (!(line.extent >= 0x1p-47 * line.reach) || !(line.extent > 0)) return true;
+  const double d = 0x1p-1062 / line.extent;
+  const double* const first = level_[line.axis];
+  const double* const last = first + level_count_[line.axis];
+  const double* const at = std::lower_bound(first, last, line.at - d);
+  return at != last && *at <= line.at + d;
+}
+
+int DirectionSet::within(double key, double spread, double inverse_e) const {
+  if (!ready_ || every_direction_ || !(key >= 0 && key <= 2)) return ANY;
   // The widest bound is the shortest class's (slot 0, present or not); each entry's own is
   // its class's, worked out only for the few entries read.
   const double widest = key_reach(spread, inverse_length_[0] + inverse_e);
-  if (!(widest < 1)) return true;
+  if (!(widest < 1)) return ANY;
   // An entry holds the key's value rounded down to a cell of 2^-(KEY_BITS - 1): the key
   // lies within half a cell of the cell's middle, which is tested against its class's
   // bound widened by that half (and 2^-40 for the roundings of this test).
-  constexpr double CELL = 0x1p-26;
-  static_assert(KEY_BITS - 1 == 26, "a cell is 2^-26 of a key");
   const int shift = 32 - bucket_bits_;
   auto any = [&](double lo, double hi) {
     const int b0 = static_cast<int>(std::uint64_t{quantized(lo)} >> shift);
@@ -146,7 +207,8 @@ bool DirectionSet::any_within(double key, double spread, double inverse_e) const
   const double lo = key - widest - CELL, hi = key + widest + CELL;
   // A key that passes below lies within widest + CELL + 2^-40 of key, so inside
   // [lo - CELL, hi + CELL], and the cells of the map are taken as the buckets are
-  // (quantized is monotone): none of them set, no key passes.
+  // (quantized is monotone): none of them set, no key passes. The keys 0 and 1 of the
+  // segments along an axis are marked too, and tested with the same room below.
   if (lo - CELL >= 0 && hi + CELL < 2) {
     const int cell_shift = shift - MAP_EXTRA_BITS;
     const std::uint64_t c0 = std::uint64_t{quantized(lo - CELL)} >> cell_shift;
@@ -155,12 +217,20 @@ bool DirectionSet::any_within(double key, double spread, double inverse_e) const
       const std::uint64_t span = (std::uint64_t{2} << (c1 - c0)) - 1;  // c1 - c0 + 1 bits
       const std::uint64_t low = map_[c0 / 64] >> (c0 % 64);
       const std::uint64_t high = c0 % 64 == 0 ? 0 : map_[c0 / 64 + 1] << (64 - c0 % 64);
-      if (((low | high) & span) == 0) return false;
+      if (((low | high) & span) == 0) return NONE;
     }
   }
-  if (lo < 0) return any(lo + 2, 2) || any(0, hi);
-  if (hi >= 2) return any(lo, 2) || any(0, hi - 2);
-  return any(lo, hi);
+  // The segments along an axis have the exact keys 0 and 1, which the bound may reach
+  // (with the same room as the map's).
+  int only = NONE;
+  if (level_count_[HORIZONTAL] > 0 && (lo - CELL <= 0 || hi + CELL >= 2)) only = HORIZONTAL;
+  if (level_count_[VERTICAL] > 0 && lo - CELL <= 1 && hi + CELL >= 1) {
+    if (only != NONE) return ANY;
+    only = VERTICAL;
+  }
+  if (lo < 0) return any(lo + 2, 2) || any(0, hi) ? ANY : only;
+  if (hi >= 2) return any(lo, 2) || any(0, hi - 2) ? ANY : only;
+  return any(lo, hi) ? ANY : only;
 }
 
 SEARCH_BUILD_END

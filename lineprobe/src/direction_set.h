@@ -4,6 +4,12 @@
 // for boxes some distance away. On most alignments none does, and then no far box needs a
 // look of its own. The keys are kept exactly enough for that bound (32 bits of a key in
 // [0, 2]) in buckets of about two, so that the answer is seldom a yes for nothing.
+//
+// Segments exactly along an axis are kept apart, by the coordinate they keep: outlines
+// traced from a raster and drawings made square have many, and a section perpendicular
+// to one of them is exactly parallel to all the others. Against a section exactly along
+// the same axis, the side test places all of them but those on or next to its own line
+// (near_level).
 
 #include <cstddef>
 #include <cstdint>
@@ -28,9 +34,26 @@ class DirectionSet {
 
   // Whether some segment, of length at least L for its class, may have a direction key
   // within key_reach(spread, 1/L + inverse_e) of key, around the circle [0, 2): the look-up
-  // of DirectionIndex::for_each_candidate, asked for any segment at all. Never a no for a
-  // segment inside that bound; a yes also when not ready or when a bound is wide.
-  bool any_within(double key, double spread, double inverse_e) const;
+  // of DirectionIndex::for_each_candidate, asked for any segment at all. NONE only when no
+  // segment lies inside that bound; HORIZONTAL or VERTICAL when only segments along that
+  // axis may (see near_level), ANY otherwise, also when not ready or when a bound is wide.
+  static constexpr int HORIZONTAL = 0, VERTICAL = 1, NONE = 2, ANY = 3;
+  int within(double key, double spread, double inverse_e) const;
+  bool any_within(double key, double spread, double inverse_e) const { return within(key, spread, inverse_e) != NONE; }
+
+  // A section exactly along an axis (its ends share y, or x): its line's coordinate there,
+  // its extent along the other axis (|fl(ex)|, or |fl(ey)|), and r_all of argument 4,
+  // at least |fl(P - Q)| summed over both axes for every vertex P and end Q.
+  struct AxisLine {
+    int axis;  // HORIZONTAL or VERTICAL
+    double at;
+    double extent;
+    double reach;
+  };
+  // Whether some segment along the line's axis lies on its line or near it, where the side
+  // test of search_filter.h may not place it; every other such segment, wherever it lies, is
+  // placed strictly on one side of the line.
+  bool near_level(const AxisLine& line) const;
 
  private:
   // Filled by start with how many segments are not of zero length and the smallest binary
@@ -57,8 +80,10 @@ class DirectionSet {
   // look-up reads a bucket or two whatever the classes (one place in memory, not one a
   // class). An entry holds KEY_BITS of its key above its class among those present.
   static constexpr int SLOT_BITS = 5;
+  static constexpr double CELL = 0x1p-26;  // a key's value as an entry holds it: 2^-(KEY_BITS - 1)
   static constexpr int SLOTS = 1 << SLOT_BITS;  // the last also holds every longer class
   static constexpr int KEY_BITS = 32 - SLOT_BITS;
+  static_assert(KEY_BITS - 1 == 26, "a cell is 2^-26 of a key");
   double inverse_length_[SLOTS] = {};  // 1 / the shortest a segment of the slot can be
   int bucket_bits_ = 0;
   int* bucket_start_ = nullptr;  // (1 << bucket_bits_) + 1 starts; while filling, counts
@@ -69,6 +94,11 @@ class DirectionSet {
   static constexpr int MAP_EXTRA_BITS = 5;
   static std::size_t map_words(int bucket_bits);
   std::uint64_t* map_ = nullptr;
+  // The y of every horizontal segment (key 0) and the x of every vertical one (key 1),
+  // each list sorted.
+  double* level_[2] = {nullptr, nullptr};
+  int level_count_[2] = {0, 0};
+  void mark(std::uint32_t quantized_key);
   bool every_direction_ = false;  // a direction overflowed: its key is NaN
   bool ready_ = false;
 };

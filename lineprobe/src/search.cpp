@@ -95,6 +95,8 @@
 //    and C, as a function of g, is largest at an end of [G / 2, r_all]: far_spread takes
 //    twice the larger end. When the set of every segment's direction (DirectionSet, the
 //    look-up of DirectionIndex asked for any segment at all) holds none within that bound,
+//    or for a section exactly along an axis only segments along the same axis that lie off
+//    its line (which argument 1 settles wherever they are: DirectionSet::near_level),
 //    every such leaf holds only CROSS_NONE segments and zero-length ones; the walk then
 //    reads only the leaves nearer than G, and the zero-length segments through the index's
 //    list of them (argument 1 for each). Sections so settled that lie close together share
@@ -245,7 +247,9 @@ class Search {
 
   // Fills p and says yes when every leaf at least the section's larger side away from its
   // box is settled by argument 4 at once: no segment has a direction within the bound for
-  // such leaves (their zero-length segments are left to repeated_vertices).
+  // such leaves, or only segments along the axis of a section along it that the side test
+  // places (DirectionSet::near_level); their zero-length segments are left to
+  // repeated_vertices.
   bool settled(const BoxTree& tree, const SectionLine& s, Near& p) const {
     const BoxNode& all = tree.bounds();
     if (s.x1 == s.x2 && s.y1 == s.y2) return false;
@@ -254,7 +258,16 @@ class Search {
     p.gap = e_max;
     const double r_all = std::max(reach(all, s.x1, s.y1), reach(all, s.x2, s.y2));
     const double spread = far_spread(p.gap, tree.leaf_extent() + e_max, r_all);
-    if (set_->any_within(direction_key(p.f.ex, p.f.ey), spread, 2 / e_max)) return false;
+    const int within = set_->within(direction_key(p.f.ex, p.f.ey), spread, 2 / e_max);
+    if (within != DirectionSet::NONE) {
+      if (within == DirectionSet::HORIZONTAL && s.y1 == s.y2) {
+        if (set_->near_level({within, s.y1, p.f.aex, r_all})) return false;
+      } else if (within == DirectionSet::VERTICAL && s.x1 == s.x2) {
+        if (set_->near_level({within, s.x1, p.f.aey, r_all})) return false;
+      } else {
+        return false;
+      }
+    }
     p.wide_bound = enclosing_bound(p.f, all.x0, all.y0, all.x1, all.y1);
     p.qx0 = std::min(s.x1, s.x2), p.qx1 = std::max(s.x1, s.x2);
     p.qy0 = std::min(s.y1, s.y2), p.qy1 = std::max(s.y1, s.y2);

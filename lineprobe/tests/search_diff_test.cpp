@@ -491,12 +491,16 @@ TEST_P(SearchFixed, AnswersLikeTheExhaustiveSearch) {
   const FixedCase& c = GetParam();
   EXPECT_EQ(c.expected, first_crossed_segment(c.xs.data(), c.ys.data(), static_cast<int>(c.xs.size()), c.section.x1,
                                               c.section.y1, c.section.x2, c.section.y2));
-  for (const Lanes lanes : builds()) {
-    int answer = -7;
-    answer_sections_by(FarBoxes::rented, c.xs.data(), c.ys.data(), static_cast<int>(c.xs.size()), &c.section, 1,
-                       &answer, lanes);
-    EXPECT_EQ(answer, c.expected) << build_name(lanes);
-  }
+  // Twice over: the set of all directions is made after the first section, and may
+  // settle the second.
+  const SectionLine twice[] = {c.section, c.section};
+  for (const Lanes lanes : builds())
+    for (const FarBoxes way : {FarBoxes::rented, FarBoxes::settled}) {
+      int answers[] = {-7, -7};
+      answer_sections_by(way, c.xs.data(), c.ys.data(), static_cast<int>(c.xs.size()), twice, 2, answers, lanes);
+      EXPECT_EQ(answers[0], c.expected) << build_name(lanes) << " way " << static_cast<int>(way);
+      EXPECT_EQ(answers[1], c.expected) << build_name(lanes) << " way " << static_cast<int>(way) << ", again";
+    }
 }
 
 // A long straight polyline (40 unit segments along y = 0) with one more vertex at the end.
@@ -508,6 +512,20 @@ FixedCase along_x(const char* name, double last_x, double last_y, SectionLine s,
   }
   c.xs.push_back(last_x);
   c.ys.push_back(last_y);
+  return c;
+}
+
+// A horizontal section, and far from it a short horizontal segment first, one smallest
+// subnormal above its line: every orientation value of the two rounds to zero, so they
+// touch, though a later segment crosses the section near it (a leaf of its own).
+FixedCase subnormal_level() {
+  FixedCase c{"HorizontalOneSubnormalAboveTouches", {5, 5.25}, {0x1p-1074, 0x1p-1074}, {0, 0, 0.25, 0}, 0};
+  for (int k = 0; k < 15; ++k) {
+    c.xs.push_back(5.25 + k);
+    c.ys.push_back(50);
+  }
+  c.xs.insert(c.xs.end(), {0.1, 0.1});
+  c.ys.insert(c.ys.end(), {50, -50});
   return c;
 }
 
@@ -524,6 +542,7 @@ INSTANTIATE_TEST_SUITE_P(
         FixedCase{"ExtendedPrecisionDecides", {0, 0x1p26 + 0.25}, {0, 0x1p26 - 0.25}, {0x1p27 + 1, 0x1p27, 0x1p27, 0x1p27 - 1}, -1},
         FixedCase{"SingleVertex", {3}, {4}, {3, 0, 3, 9}, -1},
         // Subnormal coordinates: every orientation value underflows to zero, so all touch.
+        subnormal_level(),
         FixedCase{"UnderflowTouches", {0x1p-1074, 0x1p-1073}, {0, 0x1p-1072}, {0x1p-1070, 0, 0x1p-1070, 0x1p-1074}, 0}),
     [](const testing::TestParamInfo<FixedCase>& info) { return std::string(info.param.name); });
 
