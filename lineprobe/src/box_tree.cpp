@@ -91,7 +91,8 @@ long long nodes_for(int segments) {
 std::size_t BoxTree::memory_for(int n) {
   if (n < 2) return 0;
   const long long nodes = nodes_for(n - 1);
-  return static_cast<std::size_t>(nodes) * (sizeof(BoxNode) + sizeof(BoxDirections) + sizeof(Place) + sizeof(int)) + 64 * 4;
+  return static_cast<std::size_t>(nodes) * (sizeof(BoxNode) + sizeof(BoxDirections) + sizeof(Place) + sizeof(int)) +
+         static_cast<std::size_t>(nodes + SIDE_PADDING) * 4 * sizeof(double) + 64 * 5;
 }
 
 BoxTree::BoxTree(const double* xs, const double* ys, int n, SearchMemory& memory) : memory_(memory) {
@@ -177,9 +178,24 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n, SearchMemory& memory
       for (int w = 0; w < 4; ++w) d.steps[w] |= e.steps[w];
     }
   }
+
+  stride_ = static_cast<int>(total) + SIDE_PADDING;
+  double* const sides = static_cast<double*>(memory_.take(sizeof(double) * 4 * static_cast<std::size_t>(stride_)));
+  if (sides == nullptr) return;
+  // Past the last node, an empty box (the lanes' bits there are dropped anyway).
+  const BoxNode none{INFINITY, INFINITY, -INFINITY, -INFINITY, 0, 0, 0, true, false};
+  for (int i = 0; i < stride_; ++i) {
+    const BoxNode& nd = i < total ? nodes_[i] : none;
+    sides[i] = nd.x0;
+    sides[stride_ + i] = nd.y0;
+    sides[2 * stride_ + i] = nd.x1;
+    sides[3 * stride_ + i] = nd.y1;
+  }
+  sides_ = sides;
 }
 
 BoxTree::~BoxTree() {
+  memory_.give(sides_);
   memory_.give(directions_);
   memory_.give(nodes_);
 }

@@ -3,7 +3,14 @@
 // above them nodes that group leaves lying near each other (sort-tile-recursive packing),
 // so that a query near one spot meets few boxes however often the alignment folds back.
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+
+#include <emmintrin.h>
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
 
 #include "search_memory.h"
 #include "search_build.h"
@@ -38,6 +45,7 @@ class BoxTree {
   // vertex arrays (about 3 bytes a vertex).
   static constexpr int LEAF_SEGMENTS = 16;
   static constexpr int FANOUT = 8;
+  static constexpr int SIDE_PADDING = 4;  // lanes read up to three values past a node's children
 
   BoxTree(const double* xs, const double* ys, int n, SearchMemory& memory = SearchMemory::heap());
   // About the most memory a tree over n vertices takes from its SearchMemory at once, with
@@ -48,7 +56,7 @@ class BoxTree {
   BoxTree& operator=(const BoxTree&) = delete;
 
   // False when memory for the tree could not be had (or there is no segment).
-  bool ready() const { return directions_ != nullptr; }
+  bool ready() const { return sides_ != nullptr; }
   const BoxNode& node(int i) const { return nodes_[i]; }
   int root() const { return root_; }
   int size() const { return root_ + 1; }  // nodes, the root last
@@ -60,6 +68,44 @@ class BoxTree {
   double leaf_extent() const { return leaf_extent_; }
   // The mean of the leaves' larger sides.
   double leaf_side() const { return leaf_side_; }
+
+  // The nodes' x0, y0, x1 or y1 (side 0 to 3), indexed by node.
+  const double* sides(int side) const { return sides_ + static_cast<std::ptrdiff_t>(side) * stride_; }
+
+  // Bit k set when the computed gap of node first + k, for k < count (at most 32), to the
+  // box [x0, x1] x [y0, y1] is below g: the test of each node's box, made on the nodes'
+  // sides in arrays of their own, four or two nodes at a time (the same differences and
+  // comparisons, so the same bits).
+  unsigned near_nodes(int first, int count, double x0, double y0, double x1, double y1, double g) const {
+    const double* const bx0 = sides(0) + first;
+    const double* const by0 = sides(1) + first;
+    const double* const bx1 = sides(2) + first;
+    const double* const by1 = sides(3) + first;
+    unsigned bits = 0;
+    int k = 0;
+#if defined(__AVX2__)
+    const __m256d gx = _mm256_set1_pd(g), ax0 = _mm256_set1_pd(x0), ay0 = _mm256_set1_pd(y0);
+    const __m256d ax1 = _mm256_set1_pd(x1), ay1 = _mm256_set1_pd(y1);
+    for (; k < count; k += 4) {
+      const __m256d a = _mm256_cmp_pd(_mm256_sub_pd(_mm256_loadu_pd(bx0 + k), ax1), gx, _CMP_LT_OQ);
+      const __m256d b = _mm256_cmp_pd(_mm256_sub_pd(ax0, _mm256_loadu_pd(bx1 + k)), gx, _CMP_LT_OQ);
+      const __m256d c = _mm256_cmp_pd(_mm256_sub_pd(_mm256_loadu_pd(by0 + k), ay1), gx, _CMP_LT_OQ);
+      const __m256d d = _mm256_cmp_pd(_mm256_sub_pd(ay0, _mm256_loadu_pd(by1 + k)), gx, _CMP_LT_OQ);
+      bits |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(_mm256_and_pd(a, b), _mm256_and_pd(c, d)))) << k;
+    }
+#else
+    const __m128d gx = _mm_set1_pd(g), ax0 = _mm_set1_pd(x0), ay0 = _mm_set1_pd(y0);
+    const __m128d ax1 = _mm_set1_pd(x1), ay1 = _mm_set1_pd(y1);
+    for (; k < count; k += 2) {
+      const __m128d a = _mm_cmplt_pd(_mm_sub_pd(_mm_loadu_pd(bx0 + k), ax1), gx);
+      const __m128d b = _mm_cmplt_pd(_mm_sub_pd(ax0, _mm_loadu_pd(bx1 + k)), gx);
+      const __m128d c = _mm_cmplt_pd(_mm_sub_pd(_mm_loadu_pd(by0 + k), ay1), gx);
+      const __m128d d = _mm_cmplt_pd(_mm_sub_pd(ay0, _mm_loadu_pd(by1 + k)), gx);
+      bits |= static_cast<unsigned>(_mm_movemask_pd(_mm_and_pd(_mm_and_pd(a, b), _mm_and_pd(c, d)))) << k;
+    }
+#endif
+    return count < 32 ? bits & ((1u << count) - 1) : bits;
+  }
 
   // Whether some segment below node i not of zero length may have a direction key within
   // reach of key, around the circle [0, 2).
@@ -108,6 +154,10 @@ class BoxTree {
   SearchMemory& memory_;
   BoxNode* nodes_ = nullptr;
   BoxDirections* directions_ = nullptr;
+  // The nodes' x0, then y0, x1 and y1, each in an array of stride_ values (a few past the
+  // last node, so that lanes may read beyond it).
+  double* sides_ = nullptr;
+  int stride_ = 0;
   double leaf_extent_ = 0;
   double leaf_side_ = 0;
   int root_ = 0;

@@ -144,17 +144,7 @@ bool RunBoxes::build(const double* xs, const double* ys, int count, Segment segm
 }
 
 inline unsigned RunBoxes::meeting(int first, int count, const LineLanes& line) const {
-  unsigned meets = 0;
-  int k = 0;
-#if defined(__AVX2__)
-  for (; k + 3 < count; k += 4) meets |= line.meets_quad(x0_, y0_, x1_, y1_, first + k) << k;
-#endif
-  for (; k + 1 < count; k += 2) meets |= line.meets_pair(x0_, y0_, x1_, y1_, first + k) << k;
-  if (k < count) {
-    const int i = first + k;
-    meets |= unsigned{meets_line(line.f, line.bound, x0_[i], y0_[i], x1_[i], y1_[i])} << k;
-  }
-  return meets;
+  return line.meets_boxes(x0_, y0_, x1_, y1_, first, count);
 }
 
 // The node's own box has passed. Its children are tested together, and only those that

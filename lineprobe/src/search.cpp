@@ -404,10 +404,9 @@ class Search {
         leaves[found++] = at;
         continue;
       }
-      for (int c = nd.begin; c < nd.end; ++c) {
-        stack[top] = c;
-        top += near(tree.node(c), qx0, qy0, qx1, qy1, gap);
-      }
+      for (unsigned bits = tree.near_nodes(nd.begin, nd.end - nd.begin, qx0, qy0, qx1, qy1, gap); bits != 0;
+           bits &= bits - 1)
+        stack[top++] = nd.begin + std::countr_zero(bits);
     }
     std::sort(leaves, leaves + found, [&](int a, int b) { return tree.node(a).begin < tree.node(b).begin; });
     for (int i = 0; i < count; ++i) {
@@ -465,11 +464,17 @@ class Search {
     const double qx0 = std::min(x1, x2), qx1 = std::max(x1, x2);
     const double qy0 = std::min(y1, y2), qy1 = std::max(y1, y2);
     // A box is tested against the line before it goes on the stack: most children of an
-    // opened box are off the line, and never cost a push and a pop.
+    // opened box are off the line, and never cost a push and a pop. The children of a box
+    // are tested together (lanes), the root alone.
     auto on_line = [&](const BoxNode& b) {
       if (settled && !near(b, qx0, qy0, qx1, qy1, settled_gap)) return false;
       return meets_line(f, wide_bound, b.x0, b.y0, b.x1, b.y1);
     };
+    const LineLanes lanes(f, wide_bound);
+    const double* const x0s = tree.sides(0);
+    const double* const y0s = tree.sides(1);
+    const double* const x1s = tree.sides(2);
+    const double* const y1s = tree.sides(3);
     int stack[BoxTree::FANOUT * 40];
     int top = 0;
     if (on_line(tree.node(tree.root()))) stack[top++] = tree.root();
@@ -511,9 +516,14 @@ class Search {
         }
       }
       if (!nd.leaf) {
-        for (int c = nd.end - 1; c >= nd.begin; --c) {
-          const BoxNode& child = tree.node(c);
-          if (child.first_segment < best && on_line(child)) stack[top++] = c;
+        // The children that meet the line, tested together; pushed last first, so that the
+        // lowest comes off the stack first.
+        const int count = nd.end - nd.begin;
+        unsigned open = lanes.meets_boxes(x0s, y0s, x1s, y1s, nd.begin, count);
+        if (settled) open &= tree.near_nodes(nd.begin, count, qx0, qy0, qx1, qy1, settled_gap);
+        for (; open != 0; open &= ~(1u << (31 - std::countl_zero(open)))) {
+          const int c = nd.begin + 31 - std::countl_zero(open);
+          if (tree.node(c).first_segment < best) stack[top++] = c;
         }
         continue;
       }

@@ -220,6 +220,23 @@ struct LineLanes {
   }
 #endif
 
+  // meets_line for boxes first to first + count - 1 of arrays of their sides (count at
+  // most 32), as bits 0 to count - 1: four, two or one at a time.
+  unsigned meets_boxes(const double* x0, const double* y0, const double* x1, const double* y1, int first,
+                       int count) const {
+    unsigned meets = 0;
+    int k = 0;
+#if defined(__AVX2__)
+    for (; k + 3 < count; k += 4) meets |= meets_quad(x0, y0, x1, y1, first + k) << k;
+#endif
+    for (; k + 1 < count; k += 2) meets |= meets_pair(x0, y0, x1, y1, first + k) << k;
+    if (k < count) {
+      const int i = first + k;
+      meets |= unsigned{meets_line(f, bound, x0[i], y0[i], x1[i], y1[i])} << k;
+    }
+    return meets;
+  }
+
   // Bits k < count (at most 32) set for the points (x[k], y[k]) that the bound places
   // strictly left / right of the line: the first test of box_side_within for a point. The
   // others are near the line.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "box_tree.h"
 #include "crossing.h"
 #include "breaking.h"
 #include "folded.h"
@@ -399,6 +400,18 @@ TEST_P(SearchDiff, LanesGiveTheScalarFilterValues) {
           }
         }
       }
+      // Runs of boxes of every length up to a node's children, and a few more.
+      for (int i = 0; i < boxes; i += 11) {
+        const int count = std::min(boxes - i, 1 + i % 11);
+        const unsigned run = lanes.meets_boxes(bx0.data(), by0.data(), bx1.data(), by1.data(), i, count);
+        for (int k = 0; k < count; ++k) {
+          const bool one = meets_line(f, wide_bound, bx0[i + k], by0[i + k], bx1[i + k], by1[i + k]);
+          if (one != ((run >> k & 1u) != 0) || (run >> count) != 0) {
+            ADD_FAILURE() << "seed " << seed << " box " << i + k << " of a run of " << count << ": " << run;
+            ++failures;
+          }
+        }
+      }
       for (int a = 0; a < n; a += 32) {
         const int count = std::min(32, n - a);
         unsigned left, right;
@@ -418,6 +431,35 @@ TEST_P(SearchDiff, LanesGiveTheScalarFilterValues) {
           const int one = point_side(f, in.xs[v + k], in.ys[v + k]);
           if (lane != one) {
             ADD_FAILURE() << "seed " << seed << " vertex " << v + k << ": lanes " << lane << ", alone " << one;
+            ++failures;
+          }
+        }
+      }
+    }
+  });
+}
+
+// The tree's test of a node's children against a box and its gap, in lanes, against the
+// same test of each child alone.
+TEST_P(SearchDiff, TreeNearNodesIsEachNodesTest) {
+  for_each_input(GetParam(), 7919u, [](int seed, const Input& in, Rng&, int& failures) {
+    const int n = static_cast<int>(in.xs.size());
+    if (n < 2) return;
+    const BoxTree tree(in.xs.data(), in.ys.data(), n);
+    ASSERT_TRUE(tree.ready());
+    for (const SectionLine& s : in.sections) {
+      const double x0 = std::min(s.x1, s.x2), x1 = std::max(s.x1, s.x2);
+      const double y0 = std::min(s.y1, s.y2), y1 = std::max(s.y1, s.y2);
+      const double gap = std::max(x1 - x0, y1 - y0);
+      for (int at = 0; at < tree.size() && failures < 5; ++at) {
+        const BoxNode& nd = tree.node(at);
+        if (nd.leaf) continue;
+        const unsigned bits = tree.near_nodes(nd.begin, nd.end - nd.begin, x0, y0, x1, y1, gap);
+        for (int c = nd.begin; c < nd.end; ++c) {
+          const BoxNode& b = tree.node(c);
+          const bool one = (b.x0 - x1 < gap) && (x0 - b.x1 < gap) && (b.y0 - y1 < gap) && (y0 - b.y1 < gap);
+          if (one != ((bits >> (c - nd.begin) & 1u) != 0) || (bits >> (nd.end - nd.begin)) != 0) {
+            ADD_FAILURE() << "seed " << seed << " node " << c << ": lanes " << bits;
             ++failures;
           }
         }
