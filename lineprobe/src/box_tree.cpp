@@ -149,6 +149,9 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n, SearchMemory& memory
     BoxDirections& d = directions_[i];
     d = BoxDirections{2, 0, 2, 0, 0, {0, 0, 0, 0}};
     if (nd.leaf) {
+      // In locals, not through d: its stores would hold up each next minimum.
+      double k0 = d.k0, k1 = d.k1, h0 = d.h0, h1 = d.h1;
+      std::uint64_t steps[4] = {0, 0, 0, 0};
       // The largest 1 / m is 1 / (the smallest m): rounding is monotone.
       double shortest = INFINITY;
       for (int l = nd.begin; l < nd.end; ++l) {
@@ -156,17 +159,19 @@ BoxTree::BoxTree(const double* xs, const double* ys, int n, SearchMemory& memory
         const double m = std::max(std::fabs(dx), std::fabs(dy));
         if (m == 0) continue;
         const double k = direction_key(dx, dy);
-        const double h = k < 1 ? k + 1 : k - 1;
-        d.k0 = std::min(d.k0, k), d.k1 = std::max(d.k1, k);
-        d.h0 = std::min(d.h0, h), d.h1 = std::max(d.h1, h);
+        const double h = k + (k < 1 ? 1.0 : -1.0);  // k + 1 or k - 1, exactly as before
+        k0 = std::min(k0, k), k1 = std::max(k1, k);
+        h0 = std::min(h0, h), h1 = std::max(h1, h);
         shortest = std::min(shortest, m);
         if (k >= 0 && k <= 2) {
           const int step = step_of(k);
-          d.steps[step / 64] |= std::uint64_t{1} << (step % 64);
+          steps[step / 64] |= std::uint64_t{1} << (step % 64);
         } else {
-          for (std::uint64_t& w : d.steps) w = ~std::uint64_t{0};
+          for (std::uint64_t& w : steps) w = ~std::uint64_t{0};
         }
       }
+      d.k0 = k0, d.k1 = k1, d.h0 = h0, d.h1 = h1;
+      for (int w = 0; w < 4; ++w) d.steps[w] = steps[w];
       if (shortest != INFINITY) d.inverse_shortest = 1 / shortest;
       continue;
     }

@@ -73,14 +73,17 @@ class BoxTree {
   const double* sides(int side) const { return sides_ + static_cast<std::ptrdiff_t>(side) * stride_; }
 
   // Bit k set when the computed gap of node first + k, for k < count (at most 32), to the
-  // box [x0, x1] x [y0, y1] is below g: the test of each node's box, made on the nodes'
-  // sides in arrays of their own, four or two nodes at a time (the same differences and
-  // comparisons, so the same bits).
+  // box [x0, x1] x [y0, y1] is below g (near_boxes on the nodes' sides).
   unsigned near_nodes(int first, int count, double x0, double y0, double x1, double y1, double g) const {
-    const double* const bx0 = sides(0) + first;
-    const double* const by0 = sides(1) + first;
-    const double* const bx1 = sides(2) + first;
-    const double* const by1 = sides(3) + first;
+    return near_boxes(sides(0) + first, sides(1) + first, sides(2) + first, sides(3) + first, count, x0, y0, x1, y1, g);
+  }
+
+  // Bit k set when the computed gap of box k of arrays of their sides, for k < count (at
+  // most 32), to the box [x0, x1] x [y0, y1] is below g: the test of each box alone, made
+  // four or two boxes at a time (the same differences and comparisons, so the same bits).
+  // The arrays are read up to three values past count.
+  static unsigned near_boxes(const double* bx0, const double* by0, const double* bx1, const double* by1, int count,
+                             double x0, double y0, double x1, double y1, double g) {
     unsigned bits = 0;
     int k = 0;
 #if defined(__AVX2__)

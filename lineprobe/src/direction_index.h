@@ -24,7 +24,11 @@ SEARCH_BUILD_BEGIN
 // 1/2 and 1 (its derivative is 1 / (|cos| + sin)^2), so directions within alpha of each
 // other have keys within alpha around the circle [0, 2).
 inline double direction_key(double dx, double dy) {
-  if (dy < 0 || (dy == 0 && dx < 0)) dx = -dx, dy = -dy;
+  // Turned without a branch: which way a segment or section runs is a coin toss, which a
+  // branch would guess wrong half the time.
+  const bool turn = (dy < 0) | ((dy == 0) & (dx < 0));
+  dx = turn ? -dx : dx;
+  dy = turn ? -dy : dy;
   return 1 - dx / (std::fabs(dx) + dy);
 }
 

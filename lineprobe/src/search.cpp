@@ -286,18 +286,20 @@ class Search {
 
   // Classifies the segments of a leaf below best whose ends the side test cannot place on
   // one side of the section's line, and lowers best to the first that is not CROSS_NONE.
-  // The sides are vertex_side's, two vertices at a time (LineLanes): the same roundings
-  // in the same order, so the same values. Inlined into both walks: a call's saving and
-  // restoring of registers costs about a tenth of a scan.
-  [[gnu::always_inline]] void scan_leaf(const SectionFrame& f, double wide_bound, const BoxNode& nd, int& best) const {
+  // The sides are vertex_side's, several vertices at a time (the section's LineLanes, with
+  // the bound of all boxes): the same roundings in the same order, so the same values.
+  // Inlined into both walks: a call's saving and restoring of registers costs about a
+  // tenth of a scan.
+  [[gnu::always_inline]] void scan_leaf(const LineLanes& lanes, const BoxNode& nd, int& best) const {
     static_assert(BoxTree::LEAF_SEGMENTS < 32, "a leaf's vertices fit one mask");
+    const SectionFrame& f = lanes.f;
     const int last = std::min(nd.end, best);
     if (last <= nd.begin) return;
     const int count = last - nd.begin + 1;  // vertices
     const double* x = xs_ + nd.begin;
     const double* y = ys_ + nd.begin;
     unsigned left, right;  // bit k: vertex k strictly on that side
-    LineLanes(f, wide_bound).sides(x, y, count, left, right);
+    lanes.sides(x, y, count, left, right);
     // Vertices that near the line get their own bound.
     for (unsigned open = ((1u << count) - 1) & ~(left | right); open != 0; open &= open - 1) {
       const int v = std::countr_zero(open);
@@ -416,7 +418,7 @@ class Search {
         const BoxNode& nd = tree.node(leaves[j]);
         if (nd.begin >= best) break;
         if (near(nd, p.qx0, p.qy0, p.qx1, p.qy1, p.gap) && meets_line(p.f, p.wide_bound, nd.x0, nd.y0, nd.x1, nd.y1))
-          scan_leaf(p.f, p.wide_bound, nd, best);
+          scan_leaf(LineLanes(p.f, p.wide_bound), nd, best);
       }
       answers[p.id] = settle(tree, p, best);
     }
@@ -527,7 +529,7 @@ class Search {
         }
         continue;
       }
-      scan_leaf(f, wide_bound, nd, best);
+      scan_leaf(lanes, nd, best);
     }
     if (spread > 0) {
       far_spent_ += LOOK_UP;
