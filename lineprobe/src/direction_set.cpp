@@ -1,8 +1,10 @@
 #include "direction_set.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "direction_index.h"
 
@@ -27,13 +29,13 @@ std::size_t DirectionSet::memory_for(int segments) {
   const int bits = bucket_bits_for(segments);
   const std::size_t buckets = (std::size_t{1} << bits) + 1;
   return 2 * sizeof(int) * buckets + sizeof(std::uint32_t) * static_cast<std::size_t>(segments) +
-         map_words(bits) * sizeof(std::uint64_t) + sizeof(double) * static_cast<std::size_t>(segments) + 64 * 7;
+         map_words(bits) * sizeof(std::uint64_t) + sizeof(Level) * (4 * static_cast<std::size_t>(segments) + 32) + 64 * 7;
 }
 
 DirectionSet::~DirectionSet() {
   if (memory_ == nullptr) return;
-  memory_->give(level_[VERTICAL]);
-  memory_->give(level_[HORIZONTAL]);
+  memory_->give(level_[VERTICAL].slots);
+  memory_->give(level_[HORIZONTAL].slots);
   memory_->give(map_);
   memory_->give(entries_);
   memory_->give(bucket_start_);
@@ -50,7 +52,48 @@ int axis_of(double dx, double dy) {
   return DirectionSet::NONE;
 }
 
+// A level's bits, -0 as +0 (the two are one level); the empty slot's pattern is a NaN,
+// which no level is.
+std::uint64_t level_bits(double v) {
+  v += 0.0;
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+constexpr std::uint64_t EMPTY = 0x7FF8DEADBEEF0001;
+
 }  // namespace
+
+std::size_t DirectionSet::level_slots(int count) {
+  std::size_t slots = 16;
+  while (slots < 2 * static_cast<std::size_t>(count)) slots *= 2;
+  return slots;
+}
+
+std::uint64_t DirectionSet::Levels::first_slot(double v) const { return (level_bits(v) * 0x9E3779B97F4A7C15) >> shift; }
+
+int DirectionSet::Levels::lowest(double v) const {
+  const std::uint64_t bits = level_bits(v);
+  const std::uint64_t mask = (std::uint64_t{1} << (64 - shift)) - 1;
+  for (std::uint64_t at = first_slot(v);; at = (at + 1) & mask) {
+    if (slots[at].bits == bits) return slots[at].lowest;
+    if (slots[at].bits == EMPTY) return NO_LEVEL;
+  }
+}
+
+void DirectionSet::Levels::insert(double v, int index) {
+  const std::uint64_t bits = level_bits(v);
+  const std::uint64_t mask = (std::uint64_t{1} << (64 - shift)) - 1;
+  for (std::uint64_t at = first_slot(v);; at = (at + 1) & mask) {
+    if (slots[at].bits == bits) return;
+    if (slots[at].bits == EMPTY) {
+      slots[at] = Level{bits, index};
+      ++count;
+      if (v != 0) least = std::min(least, std::fabs(v));
+      return;
+    }
+  }
+}
 
 void DirectionSet::build(const double* xs, const double* ys, int n, SearchMemory& memory) {
   // The shortest class counts the segments along an axis too: its bound is the widest of
@@ -69,8 +112,11 @@ void DirectionSet::build(const double* xs, const double* ys, int n, SearchMemory
   if (!start(directed, lowest, memory)) return;
   for (const int axis : {HORIZONTAL, VERTICAL}) {
     if (levels[axis] == 0) continue;
-    level_[axis] = static_cast<double*>(memory.take(sizeof(double) * static_cast<std::size_t>(levels[axis])));
-    if (level_[axis] == nullptr) return;
+    const std::size_t slots = level_slots(levels[axis]);
+    level_[axis].slots = static_cast<Level*>(memory.take(sizeof(Level) * slots));
+    if (level_[axis].slots == nullptr) return;
+    level_[axis].shift = 64 - std::countr_zero(slots);
+    std::fill(level_[axis].slots, level_[axis].slots + slots, Level{EMPTY, NO_LEVEL});
   }
   // Their keys in the map, not in the buckets: most look-ups far from them end there.
   if (levels[HORIZONTAL] > 0) mark(quantized(0));
@@ -80,11 +126,10 @@ void DirectionSet::build(const double* xs, const double* ys, int n, SearchMemory
     const double m = std::max(std::fabs(dx), std::fabs(dy));
     if (m == 0) continue;
     const int axis = axis_of(dx, dy);
-    if (axis == HORIZONTAL) level_[axis][level_count_[axis]++] = ys[l];
-    else if (axis == VERTICAL) level_[axis][level_count_[axis]++] = xs[l];
+    if (axis == HORIZONTAL) level_[axis].insert(ys[l], l);
+    else if (axis == VERTICAL) level_[axis].insert(xs[l], l);
     else add(direction_key(dx, dy), m);
   }
-  for (const int axis : {HORIZONTAL, VERTICAL}) std::sort(level_[axis], level_[axis] + level_count_[axis]);
   finish();
 }
 
@@ -168,17 +213,24 @@ void DirectionSet::finish() {
 // With E >= 2^-47 R = 64u R the factor is at least E / 2, so t > 2^-1065 / E suffices,
 // which holds when |y' - c| > 2^-1064 / E. Both ends of the segment share y', so both lie
 // strictly on one side: CROSS_NONE by argument 1 of search.cpp, wherever the segment lies.
-// The look-up asks for the values within d = fl(2^-1062 / E) of c: where that quotient is
-// normal, d is above 2^-1064 / E, and [fl(c - d), fl(c + d)] holds every double that near
-// c (rounding is monotone); where it is not, 2^-1064 / E is below 2^-1075, and no double
-// but c itself lies that near.
-bool DirectionSet::near_level(const AxisLine& line) const {
-  if (!(line.extent >= 0x1p-47 * line.reach) || !(line.extent > 0)) return true;
+// The look-up takes d = fl(2^-1062 / E): where that quotient is normal, d is above
+// 2^-1064 / E, and [fl(c - d), fl(c + d)] holds every double that near c (rounding is
+// monotone); where it is not, 2^-1064 / E is below 2^-1075, and no double but c itself lies
+// that near. Where that interval holds c alone (d below half a unit in the last place of
+// c, as for any coordinate not itself tiny), only segments at c itself remain, and at
+// c = 0 also where the least level not zero lies beyond d; any other interval is UNSURE.
+//
+// Why those at c touch. Such a segment and the section lie on one line y = c, so in every
+// orientation value of classify_crossing one factor of each product is the exact
+// difference c - c = 0: each value is zero, or NaN where the other difference overflows.
+// Neither is a strict sign, so the class is not CROSS_NONE.
+int DirectionSet::on_level(const AxisLine& line) const {
+  if (!(line.extent >= 0x1p-47 * line.reach) || !(line.extent > 0)) return UNSURE;
   const double d = 0x1p-1062 / line.extent;
-  const double* const first = level_[line.axis];
-  const double* const last = first + level_count_[line.axis];
-  const double* const at = std::lower_bound(first, last, line.at - d);
-  return at != last && *at <= line.at + d;
+  const double c = line.at;
+  const Levels& levels = level_[line.axis];
+  if ((c - d == c && c + d == c) || (c == 0 && d < levels.least)) return levels.lowest(c);
+  return UNSURE;
 }
 
 int DirectionSet::within(double key, double spread, double inverse_e) const {
@@ -223,8 +275,8 @@ int DirectionSet::within(double key, double spread, double inverse_e) const {
   // The segments along an axis have the exact keys 0 and 1, which the bound may reach
   // (with the same room as the map's).
   int only = NONE;
-  if (level_count_[HORIZONTAL] > 0 && (lo - CELL <= 0 || hi + CELL >= 2)) only = HORIZONTAL;
-  if (level_count_[VERTICAL] > 0 && lo - CELL <= 1 && hi + CELL >= 1) {
+  if (level_[HORIZONTAL].count > 0 && (lo - CELL <= 0 || hi + CELL >= 2)) only = HORIZONTAL;
+  if (level_[VERTICAL].count > 0 && lo - CELL <= 1 && hi + CELL >= 1) {
     if (only != NONE) return ANY;
     only = VERTICAL;
   }

@@ -9,8 +9,9 @@
 // traced from a raster and drawings made square have many, and a section perpendicular
 // to one of them is exactly parallel to all the others. Against a section exactly along
 // the same axis, the side test places all of them but those on or next to its own line
-// (near_level).
+// (on_level).
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -36,7 +37,7 @@ class DirectionSet {
   // within key_reach(spread, 1/L + inverse_e) of key, around the circle [0, 2): the look-up
   // of DirectionIndex::for_each_candidate, asked for any segment at all. NONE only when no
   // segment lies inside that bound; HORIZONTAL or VERTICAL when only segments along that
-  // axis may (see near_level), ANY otherwise, also when not ready or when a bound is wide.
+  // axis may (see on_level), ANY otherwise, also when not ready or when a bound is wide.
   static constexpr int HORIZONTAL = 0, VERTICAL = 1, NONE = 2, ANY = 3;
   int within(double key, double spread, double inverse_e) const;
   bool any_within(double key, double spread, double inverse_e) const { return within(key, spread, inverse_e) != NONE; }
@@ -50,10 +51,16 @@ class DirectionSet {
     double extent;
     double reach;
   };
-  // Whether some segment along the line's axis lies on its line or near it, where the side
-  // test of search_filter.h may not place it; every other such segment, wherever it lies, is
-  // placed strictly on one side of the line.
-  bool near_level(const AxisLine& line) const;
+  // The segments along the line's axis against the line: NO_LEVEL when the side test of
+  // search_filter.h places every one of them strictly on one side of the line, wherever it
+  // lies; the lowest index among them when every one but those lying on the line itself is
+  // so placed (those touch it, whatever their distance); UNSURE when some may lie near the
+  // line without lying on it.
+  static constexpr int NO_LEVEL = -1, UNSURE = -2;
+  int on_level(const AxisLine& line) const;
+  // Asks the memory for the slot where on_level will look for c first: the sets of a large
+  // drawing seldom sit in the cache, and the look at the directions comes between.
+  void prefetch_level(int axis, double c) const { level_[axis].prefetch(c); }
 
  private:
   // Filled by start with how many segments are not of zero length and the smallest binary
@@ -94,10 +101,31 @@ class DirectionSet {
   static constexpr int MAP_EXTRA_BITS = 5;
   static std::size_t map_words(int bucket_bits);
   std::uint64_t* map_ = nullptr;
-  // The y of every horizontal segment (key 0) and the x of every vertical one (key 1),
-  // each list sorted.
-  double* level_[2] = {nullptr, nullptr};
-  int level_count_[2] = {0, 0};
+  // The y of every horizontal segment (key 0) and the x of every vertical one (key 1), each
+  // with the lowest index of a segment there, in a hash table of their own (open
+  // addressing, a power of two of slots, at most half full; -0 taken as +0), with the least
+  // magnitude of those not zero. A sorted list would cost more to make than the look-ups it
+  // answers.
+  struct Level {
+    std::uint64_t bits;
+    int lowest;
+  };
+  struct Levels {
+    Level* slots = nullptr;
+    int shift = 64;  // 64 - log2(slots)
+    int count = 0;
+    double least = INFINITY;
+    // The lowest index at level v, NO_LEVEL for none.
+    int lowest(double v) const;
+    // Inserted in order of index, so that the first stays the lowest.
+    void insert(double v, int index);
+    void prefetch(double v) const {
+      if (slots != nullptr) __builtin_prefetch(slots + first_slot(v));
+    }
+    std::uint64_t first_slot(double v) const;
+  };
+  Levels level_[2];
+  static std::size_t level_slots(int count);
   void mark(std::uint32_t quantized_key);
   bool every_direction_ = false;  // a direction overflowed: its key is NaN
   bool ready_ = false;

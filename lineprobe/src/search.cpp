@@ -96,8 +96,9 @@
 //    twice the larger end. When the set of every segment's direction (DirectionSet, the
 //    look-up of DirectionIndex asked for any segment at all) holds none within that bound,
 //    or for a section exactly along an axis only segments along the same axis that lie off
-//    its line (which argument 1 settles wherever they are: DirectionSet::near_level),
-//    every such leaf holds only CROSS_NONE segments and zero-length ones; the walk then
+//    its line (which argument 1 settles wherever they are) or on it (which touch it, the
+//    lowest bounding the answer: DirectionSet::on_level), every such leaf holds only
+//    CROSS_NONE segments, zero-length ones and those known ones; the walk then
 //    reads only the leaves nearer than G, and the zero-length segments through the index's
 //    list of them (argument 1 for each). Sections so settled that lie close together share
 //    one walk down to the leaves near any of them (answer_batch): a box whose computed gap
@@ -150,6 +151,7 @@ struct Near {
   double qx0, qy0, qx1, qy1;
   double gap;
   int id;
+  int known;  // a segment known to touch the section (DirectionSet::on_level), INT_MAX for none
 };
 
 class Search {
@@ -248,25 +250,26 @@ class Search {
   // Fills p and says yes when every leaf at least the section's larger side away from its
   // box is settled by argument 4 at once: no segment has a direction within the bound for
   // such leaves, or only segments along the axis of a section along it that the side test
-  // places (DirectionSet::near_level); their zero-length segments are left to
-  // repeated_vertices.
+  // places or that lie on its line, the lowest of which is then known to touch it
+  // (DirectionSet::on_level); their zero-length segments are left to repeated_vertices.
   bool settled(const BoxTree& tree, const SectionLine& s, Near& p) const {
     const BoxNode& all = tree.bounds();
     if (s.x1 == s.x2 && s.y1 == s.y2) return false;
     p.f = make_frame(s.x1, s.y1, s.x2, s.y2);
     const double e_max = std::max(p.f.aex, p.f.aey);
     p.gap = e_max;
+    if (s.y1 == s.y2) set_->prefetch_level(DirectionSet::HORIZONTAL, s.y1);
+    else if (s.x1 == s.x2) set_->prefetch_level(DirectionSet::VERTICAL, s.x1);
     const double r_all = std::max(reach(all, s.x1, s.y1), reach(all, s.x2, s.y2));
     const double spread = far_spread(p.gap, tree.leaf_extent() + e_max, r_all);
     const int within = set_->within(direction_key(p.f.ex, p.f.ey), spread, 2 / e_max);
+    p.known = INT_MAX;
     if (within != DirectionSet::NONE) {
-      if (within == DirectionSet::HORIZONTAL && s.y1 == s.y2) {
-        if (set_->near_level({within, s.y1, p.f.aex, r_all})) return false;
-      } else if (within == DirectionSet::VERTICAL && s.x1 == s.x2) {
-        if (set_->near_level({within, s.x1, p.f.aey, r_all})) return false;
-      } else {
-        return false;
-      }
+      int level = DirectionSet::UNSURE;
+      if (within == DirectionSet::HORIZONTAL && s.y1 == s.y2) level = set_->on_level({within, s.y1, p.f.aex, r_all});
+      else if (within == DirectionSet::VERTICAL && s.x1 == s.x2) level = set_->on_level({within, s.x1, p.f.aey, r_all});
+      if (level == DirectionSet::UNSURE) return false;
+      if (level >= 0) p.known = level;
     }
     p.wide_bound = enclosing_bound(p.f, all.x0, all.y0, all.x1, all.y1);
     p.qx0 = std::min(s.x1, s.x2), p.qx1 = std::max(s.x1, s.x2);
@@ -372,7 +375,7 @@ class Search {
 
   // A settled section alone: the walk by place, which reads no box as far as its gap.
   int settled_walk(const BoxTree& tree, const Near& p) {
-    return settle(tree, p, by_place(tree, p.f.qx1, p.f.qy1, p.f.qx2, p.f.qy2, true, p.gap));
+    return settle(tree, p, by_place(tree, p.f.qx1, p.f.qy1, p.f.qx2, p.f.qy2, true, p.gap, p.known));
   }
 
   // Sections settled beyond their own gap: one walk down the boxes near any of them
@@ -413,7 +416,7 @@ class Search {
     std::sort(leaves, leaves + found, [&](int a, int b) { return tree.node(a).begin < tree.node(b).begin; });
     for (int i = 0; i < count; ++i) {
       const Near& p = batch[i];
-      int best = INT_MAX;
+      int best = p.known;
       for (int j = 0; j < found; ++j) {
         const BoxNode& nd = tree.node(leaves[j]);
         if (nd.begin >= best) break;
@@ -440,13 +443,13 @@ class Search {
   }
 
   // settled: the section is settled beyond settled_gap (argument 4), and boxes that far are
-  // not walked; its repeated vertices are then left to the caller. The answer, INT_MAX for
-  // none.
+  // not walked; its repeated vertices are then left to the caller. known: a segment known to
+  // touch it. The answer, INT_MAX for none.
   int by_place(const BoxTree& tree, double x1, double y1, double x2, double y2, bool settled = false,
-               double settled_gap = 0) {
+               double settled_gap = 0, int known = INT_MAX) {
     const double ex = x2 - x1;
     const double ey = y2 - y1;
-    int best = INT_MAX;
+    int best = known;
     auto consider = [&](int l) {
       if (l < best && classify_crossing(xs_[l], ys_[l], xs_[l + 1], ys_[l + 1], x1, y1, x2, y2) != CROSS_NONE)
         best = l;
