@@ -156,6 +156,48 @@ inline void comb(int n, int m, std::mt19937_64& rng, Alignment& a, std::vector<S
   }
 }
 
+// A coast traced from a raster: unit-grid steps along the axes (1 to 6 cells of 5 m), the
+// walk turning back on itself now and then, at projected coordinates. Sections cross it
+// along an axis at the middle of a step (exactly parallel to every other step across),
+// or lie on the line of another step far away (touching it, and every step on that line),
+// or run at any angle across the outline.
+inline void raster(int n, int m, std::mt19937_64& rng, Alignment& a, std::vector<Section>& sections) {
+  a.exact = true;
+  const double cell = 5, x0 = 500000, y0 = 6000000;
+  long long x = 0, y = 0;
+  int sense = 1;
+  for (int i = 0; i < n; ++i) {
+    a.xs.push_back(x0 + cell * static_cast<double>(x));
+    a.ys.push_back(y0 + cell * static_cast<double>(y));
+    if (i % 2 == 0) {
+      if (uniform_int(rng, 0, 40) == 0) sense = -sense;
+      x += sense * uniform_int(rng, 1, 6);
+    } else {
+      y += uniform_int(rng, 0, 1) == 0 ? -uniform_int(rng, 1, 6) : uniform_int(rng, 1, 6);
+    }
+  }
+  for (int k = 0; k < m; ++k) {
+    const int v = uniform_int(rng, 1, n - 1);
+    const double ax = a.xs[v - 1], ay = a.ys[v - 1], bx = a.xs[v], by = a.ys[v];
+    const double h = cell * uniform_int(rng, 1, 40);
+    const int kind = uniform_int(rng, 0, 3);
+    if (kind <= 1) {
+      // Across the step at its middle.
+      const double mx = (ax + bx) / 2, my = (ay + by) / 2;
+      if (ay == by) sections.push_back({mx, my - h, mx, my + h});
+      else sections.push_back({mx - h, my, mx + h, my});
+    } else if (kind == 2) {
+      // On the line of another step, somewhere along the outline.
+      const int w = uniform_int(rng, 1, n - 1);
+      if (a.ys[w - 1] == a.ys[w]) sections.push_back({bx - h, a.ys[w], bx + h, a.ys[w]});
+      else sections.push_back({a.xs[w], by - h, a.xs[w], by + h});
+    } else {
+      const double t = uniform(rng, 0, 3.14159265358979);
+      sections.push_back({bx - h * std::cos(t), by - h * std::sin(t), bx + h * std::cos(t), by + h * std::sin(t)});
+    }
+  }
+}
+
 // Shapes kept out of the benchmark's table, to check the search on afterwards.
 //
 // A staircase of axis-parallel steps of 1 to 3 m, with short axis-parallel sections on the
@@ -195,7 +237,7 @@ inline void point_sections(int n, int m, std::mt19937_64& rng, Alignment& a, std
 
 // The family by name with its parameter, or folded::make's; false for an unknown name.
 //   doubled ROWS, zero-runs RUN, along ROWS, zigzag-parallel 0, zigzag-early 0, hair 0,
-//   trap 0, tiny LEG, comb 0; kept out of the table: staircase 0, spiral-long TURNS,
+//   trap 0, tiny LEG, comb 0, raster 0; kept out of the table: staircase 0, spiral-long TURNS,
 //   point-sections 0.
 inline bool make(const std::string& family, int n, int m, int param, std::mt19937_64& rng, Alignment& a,
                  std::vector<Section>& sections) {
@@ -208,6 +250,7 @@ inline bool make(const std::string& family, int n, int m, int param, std::mt1993
   else if (family == "trap") trap(n, m, rng, a, sections);
   else if (family == "tiny") tiny(n, m, std::max(2, param), rng, a, sections);
   else if (family == "comb") comb(n, m, rng, a, sections);
+  else if (family == "raster") raster(n, m, rng, a, sections);
   else if (family == "staircase") staircase(n, m, rng, a, sections);
   else if (family == "spiral-long") spiral_long(n, m, std::max(1, param), rng, a, sections);
   else if (family == "point-sections") point_sections(n, m, rng, a, sections);

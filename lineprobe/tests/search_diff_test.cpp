@@ -239,7 +239,7 @@ Input breaking_input(Rng& rng, const char* family) {
 
 enum class Kind { Grid, GridTiny, GridSubnormal, GridHuge, GridOffset, Corridor, CorridorTiny,
                   CorridorHuge, CorridorSurvey, NearCollinear, NearCollinearTiny, ZigZag, Serpentine, Spiral,
-                  Doubled, ZeroRuns, Along, ZigZagParallel, ZigZagEarly, Hair, Trap, Tiny, Comb };
+                  Doubled, ZeroRuns, Along, ZigZagParallel, ZigZagEarly, Hair, Trap, Tiny, Comb, Raster };
 
 Input make_input(Kind kind, Rng& rng) {
   switch (kind) {
@@ -272,6 +272,7 @@ Input make_input(Kind kind, Rng& rng) {
     case Kind::Trap: return breaking_input(rng, "trap");
     case Kind::Tiny: return breaking_input(rng, "tiny");
     case Kind::Comb: return breaking_input(rng, "comb");
+    case Kind::Raster: return breaking_input(rng, "raster");
   }
   return {};
 }
@@ -281,7 +282,7 @@ const char* kind_name(Kind kind) {
                                       "Corridor", "CorridorTiny", "CorridorHuge", "CorridorSurvey",
                                       "NearCollinear", "NearCollinearTiny", "ZigZag", "Serpentine", "Spiral",
                                       "Doubled", "ZeroRuns", "Along", "ZigZagParallel", "ZigZagEarly", "Hair",
-                                      "Trap", "Tiny", "Comb"};
+                                      "Trap", "Tiny", "Comb", "Raster"};
   return names[static_cast<int>(kind)];
 }
 
@@ -474,7 +475,8 @@ INSTANTIATE_TEST_SUITE_P(Generators, SearchDiff,
                                          Kind::CorridorHuge, Kind::CorridorSurvey, Kind::NearCollinear,
                                          Kind::NearCollinearTiny, Kind::ZigZag, Kind::Serpentine, Kind::Spiral,
                                          Kind::Doubled, Kind::ZeroRuns, Kind::Along, Kind::ZigZagParallel,
-                                         Kind::ZigZagEarly, Kind::Hair, Kind::Trap, Kind::Tiny, Kind::Comb),
+                                         Kind::ZigZagEarly, Kind::Hair, Kind::Trap, Kind::Tiny, Kind::Comb,
+                                         Kind::Raster),
                          [](const testing::TestParamInfo<Kind>& info) { return std::string(kind_name(info.param)); });
 
 // Zig-zags of long legs at the benchmark's own sizes, where sections' lines run beside
