@@ -25,11 +25,13 @@ std::size_t DirectionSet::map_words(int bucket_bits) {
   return ((std::size_t{1} << bucket_bits) << MAP_EXTRA_BITS) / 64 + 2;  // and a word past the last cell
 }
 
+// The tables of levels are left out: only drawings with segments along an axis have them,
+// and they come from the heap when the reserve has no room.
 std::size_t DirectionSet::memory_for(int segments) {
   const int bits = bucket_bits_for(segments);
   const std::size_t buckets = (std::size_t{1} << bits) + 1;
   return 2 * sizeof(int) * buckets + sizeof(std::uint32_t) * static_cast<std::size_t>(segments) +
-         map_words(bits) * sizeof(std::uint64_t) + sizeof(Level) * (4 * static_cast<std::size_t>(segments) + 32) + 64 * 7;
+         map_words(bits) * sizeof(std::uint64_t) + 64 * 5;
 }
 
 DirectionSet::~DirectionSet() {
