@@ -222,8 +222,8 @@ struct LineLanes {
 
   // meets_line for boxes first to first + count - 1 of arrays of their sides (count at
   // most 32), as bits 0 to count - 1: four, two or one at a time.
-  [[gnu::always_inline]] unsigned meets_boxes(const double* x0, const double* y0, const double* x1, const double* y1, int first,
-                       int count) const {
+  [[gnu::always_inline]] unsigned meets_boxes(const double* x0, const double* y0, const double* x1,
+                                              const double* y1, int first, int count) const {
     unsigned meets = 0;
     int k = 0;
 #if defined(__AVX2__)
