@@ -18,7 +18,7 @@
 // Every section is answered by one walk over boxes packed by place (box_tree.h), lowest
 // segment index first, and where a box was skipped for its distance alone, by a look-up
 // in the index by direction (direction_index.h) for the segments that distance cannot
-// rule out; a zero-length section by its own argument (3 below). Where a look-up in the set
+// rule out; a zero-length section by its own arguments (3 and 5 below). Where a look-up in the set
 // of all directions (direction_set.h) settles every leaf beyond the section's own size
 // (argument 4), the walk reads only the nearer ones, and sections close together share it.
 //
@@ -83,7 +83,28 @@
 //    orientation value of the point against the segment's line: the class is 2 exactly
 //    when that value rounds to zero, and always for a zero-length segment. The first
 //    zero-length segment therefore bounds the answer, and the segments before it are
-//    classified in vertex order.
+//    walked lowest first (by_point): each is placed by the side test of the point against
+//    its line, or classified, and boxes are passed over by argument 5.
+//
+// 5. Lines that miss a point. Let the point Q lie outside a box, with computed gap
+//    gap > 0 (so true gap g >= gap / 2, as in argument 2), and R = r^2 + r^2 where r is
+//    max |dx| + max |dy| over the box's corners from Q (reach), so that the products of
+//    dA for any segment P1P2 of the box have |X| + |Y| <= R. By step 1 of
+//    search_filter.h, dA keeps its strict sign when |E| > 2.01u R + t, and
+//    |E| = |d| |Q - P1| sin(phi), phi the angle between d and Q - P1, |Q - P1| >= g. So
+//    the class is CROSS_NONE unless sin(phi) <= 2 (4.02u r^2 + t) / (gap |d|): argument
+//    2's bound with the spread 2 (4.02u r^2 + t) / gap, in direction keys within
+//    key_reach(spread, 1/|d|) (key_reach's 1e-8 covers the roundings of the keys below).
+//    The directions from the box to Q lie in the sector its corners span from Q. Where
+//    the box's larger side s is at most a quarter of its computed gap, so at most half
+//    of g, the box lies within s / sqrt(2) <= g / 2^1.5 of its centre, which lies at least
+//    g from Q: the sector is at most 2 asin(2^-1.5) < 0.73 rad wide, and its keys (which
+//    differ by at most the angles) lie in an arc shorter than 1 of the circle [0, 2): the
+//    one left when the largest gap between the corners' four keys is taken away (every
+//    other gap lies inside that arc, and the gap outside it is longer than 1). A box whose directions (their ranges and map, with 1/|d| at most
+//    its inverse_shortest) hold no key within key_reach of that arc holds no segment
+//    whose computed class is not CROSS_NONE but zero-length ones, which lie at or after
+//    the first zero-length segment and so after the bound already held.
 //
 // 4. Leaves far from the section, all at once. Let a be at least the largest side of any
 //    leaf's box plus E. A leaf whose computed gap to the section's box is at least G
@@ -123,9 +144,12 @@
 // the runs whose boxes meet the section's line below the best index. So a section pays,
 // beyond the box query, for each place before its answer where its infinite line meets
 // segments of nearly its own direction or repeated vertices: the places where a box
-// query would not look, and where an exact answer must. A zero-length section costs up
-// to the first zero-length segment's index in classifications (at worst N - 1): it has no
-// direction to look up, and any segment whose line passes through its point touches it.
+// query would not look, and where an exact answer must. A zero-length section has no
+// direction to look up, and any segment whose line passes through its point touches it:
+// it costs the boxes near its point and, below the first zero-length segment, those whose
+// directions may point at it (argument 5), each leaf's lines tested in lanes. On a road
+// that is a leaf or so for each curve anywhere on it, so many such sections cost time in
+// proportion to N each.
 
 SEARCH_BUILD_BEGIN
 
@@ -171,7 +195,6 @@ class Search {
   Search& operator=(const Search&) = delete;
 
   int first_hit(double x1, double y1, double x2, double y2) {
-    if (x1 == x2 && y1 == y2) return point_hit(x1, y1);
     if (place_ == nullptr) {
       if (memory_ == nullptr)
         memory_ = new (std::nothrow)
@@ -182,6 +205,7 @@ class Search {
       if (place_ != nullptr && place_->ready())
         later_ = static_cast<int*>(memory_->take(sizeof(int) * static_cast<std::size_t>(place_->size())));
     }
+    if (x1 == x2 && y1 == y2) return point_hit(x1, y1);
     // Without memory for the indexes the plain search gives the same answers, only slower.
     if (place_ == nullptr || !place_->ready()) return first_crossed_segment(xs_, ys_, n_, x1, y1, x2, y2);
     const int best = by_place(*place_, x1, y1, x2, y2);
@@ -437,9 +461,70 @@ class Search {
         }
       }
     }
+    if (place_ != nullptr && place_->ready()) {
+      const int best = by_point(*place_, x, y, first_zero_ < 0 ? INT_MAX : first_zero_);
+      return best == INT_MAX ? -1 : best;
+    }
     if (first_zero_ < 0) return first_crossed_segment(xs_, ys_, n_, x, y, x, y);
     const int hit = first_crossed_segment(xs_, ys_, first_zero_ + 1, x, y, x, y);
     return hit >= 0 ? hit : first_zero_;
+  }
+
+  // A zero-length section at (px, py), lowest index first from best (the first zero-length
+  // segment, or INT_MAX): a box is passed over when argument 5 places the lines of all its
+  // segments off the point, and a leaf's segments are placed by the side test of the point
+  // against each segment's line, the rest classified. The answer, INT_MAX for none.
+  int by_point(const BoxTree& tree, double px, double py, int best) const {
+    int stack[BoxTree::FANOUT * 40];
+    int top = 0;
+    if (tree.bounds().first_segment < best) stack[top++] = tree.root();
+    while (top > 0) {
+      const BoxNode& nd = tree.node(stack[--top]);
+      if (nd.first_segment >= best) continue;
+      if (!nd.leaf) {
+        for (int c = nd.end - 1; c >= nd.begin; --c)
+          if (tree.node(c).first_segment < best && !lines_miss(tree, c, px, py)) stack[top++] = c;
+        continue;
+      }
+      // dA = dB is the point's orientation value against each segment's line.
+      const int count = std::min(nd.end, best) - nd.begin;
+      for (unsigned open = points_unplaced(xs_ + nd.begin, ys_ + nd.begin, count, px, py); open != 0;
+           open &= open - 1) {
+        const int l = nd.begin + std::countr_zero(open);
+        if (classify_crossing(xs_[l], ys_[l], xs_[l + 1], ys_[l + 1], px, py, px, py) != CROSS_NONE) {
+          best = l;
+          break;
+        }
+      }
+    }
+    return best;
+  }
+
+  // Argument 5 for node i and the point: true when no line of a segment of the node not of
+  // zero length passes near enough the point for its orientation value to lose its sign.
+  bool lines_miss(const BoxTree& tree, int i, double px, double py) const {
+    const BoxNode& b = tree.node(i);
+    const double gap = std::max(std::max(b.x0 - px, px - b.x1), std::max(b.y0 - py, py - b.y1));
+    // Far enough for the directions towards the point to span a key arc below 1.
+    if (!(gap > 0) || !(4 * std::max(b.x1 - b.x0, b.y1 - b.y0) <= gap)) return false;
+    double keys[4] = {direction_key(b.x0 - px, b.y0 - py), direction_key(b.x1 - px, b.y0 - py),
+                      direction_key(b.x0 - px, b.y1 - py), direction_key(b.x1 - px, b.y1 - py)};
+    std::sort(keys, keys + 4);
+    // The arc that holds the four keys: the circle without its largest gap.
+    int after = 0;  // the key after the largest gap
+    double widest = keys[0] + 2 - keys[3];
+    for (int k = 1; k < 4; ++k) {
+      if (keys[k] - keys[k - 1] > widest) widest = keys[k] - keys[k - 1], after = k;
+    }
+    const double lo = keys[after], hi = keys[(after + 3) % 4];
+    const double length = hi >= lo ? hi - lo : hi + 2 - lo;
+    if (!(length < 1)) return false;
+    double middle = lo + length / 2;
+    if (middle >= 2) middle -= 2;
+    const double r = reach(b, px, py);
+    const double spread = 2 * (4.02 * U * r * r + 0x1p-1073) / gap;
+    const double around = length / 2 + key_reach(spread, tree.directions(i).inverse_shortest) + 0x1p-40;
+    return !tree.may_have_key(i, middle, around);
   }
 
   // settled: the section is settled beyond settled_gap (argument 4), and boxes that far are

@@ -154,6 +154,36 @@ inline unsigned point_sides(const SectionFrame& f, double x1, double y1, double 
   return left | right << 2;
 }
 
+// Bit k set, for k < count (at most 32), where point_side cannot place the point (x, y)
+// against the line of segment k, from (xs[k], ys[k]) to (xs[k + 1], ys[k + 1]): box_side's
+// differences, products and sums for a single point, in the same order, so the same
+// answers, two segments at a time.
+inline unsigned points_unplaced(const double* xs, const double* ys, int count, double x, double y) {
+  using namespace filter_detail;
+  unsigned open = 0;
+  int k = 0;
+  const __m128d sign = _mm_set1_pd(-0.0), qx = _mm_set1_pd(x), qy = _mm_set1_pd(y);
+  for (; k + 1 < count; k += 2) {
+    const __m128d x1 = _mm_loadu_pd(xs + k), y1 = _mm_loadu_pd(ys + k);
+    const __m128d x2 = _mm_loadu_pd(xs + k + 1), y2 = _mm_loadu_pd(ys + k + 1);
+    const __m128d ex = _mm_sub_pd(x2, x1), ey = _mm_sub_pd(y2, y1);
+    const __m128d ax = _mm_sub_pd(qx, x1), ay = _mm_sub_pd(qy, y1);
+    const __m128d mx1 = _mm_andnot_pd(sign, ax), my1 = _mm_andnot_pd(sign, ay);
+    const __m128d mx2 = _mm_andnot_pd(sign, _mm_sub_pd(qx, x2)), my2 = _mm_andnot_pd(sign, _mm_sub_pd(qy, y2));
+    const __m128d o = _mm_sub_pd(_mm_mul_pd(ex, ay), _mm_mul_pd(ey, ax));
+    const __m128d mag = _mm_add_pd(_mm_add_pd(_mm_mul_pd(mx1, my2), _mm_mul_pd(my1, mx2)),
+                                   _mm_add_pd(_mm_mul_pd(_mm_andnot_pd(sign, ex), my1), _mm_mul_pd(_mm_andnot_pd(sign, ey), mx1)));
+    const __m128d bound = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(REL), mag), _mm_set1_pd(ABS));
+    const __m128d placed = _mm_or_pd(_mm_cmpgt_pd(o, bound), _mm_cmplt_pd(o, _mm_xor_pd(bound, sign)));
+    open |= (~static_cast<unsigned>(_mm_movemask_pd(placed)) & 3u) << k;
+  }
+  if (k < count) {
+    const SectionFrame f = make_frame(xs[k], ys[k], xs[k + 1], ys[k + 1]);
+    open |= unsigned{point_side(f, x, y) == 0} << k;
+  }
+  return open;
+}
+
 // Whether the side test leaves some point of the box on the section's line or near it:
 // box_side_within with the bound of an enclosing box, and box_side where that cannot tell.
 // Every other box lies strictly on one side.

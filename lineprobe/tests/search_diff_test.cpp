@@ -425,6 +425,19 @@ TEST_P(SearchDiff, LanesGiveTheScalarFilterValues) {
           }
         }
       }
+      // The section's first end against runs of segments' lines.
+      for (int a = 0; a + 1 < n; a += 13) {
+        const int count = std::min(1 + a % 17, n - 1 - a);
+        const unsigned open = points_unplaced(in.xs.data() + a, in.ys.data() + a, count, s.x1, s.y1);
+        for (int k = 0; k < count; ++k) {
+          const int l = a + k;
+          const bool one = point_side(make_frame(in.xs[l], in.ys[l], in.xs[l + 1], in.ys[l + 1]), s.x1, s.y1) == 0;
+          if (one != ((open >> k & 1u) != 0) || (open >> count) != 0) {
+            ADD_FAILURE() << "seed " << seed << " segment " << l << " of a run of " << count << ": " << open;
+            ++failures;
+          }
+        }
+      }
       for (int v = 0; v + 1 < n; v += 2) {
         const unsigned two = point_sides(f, in.xs[v], in.ys[v], in.xs[v + 1], in.ys[v + 1]);
         for (int k = 0; k < 2; ++k) {
