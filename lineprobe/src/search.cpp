@@ -509,6 +509,8 @@ class Search {
     if (!(gap > 0) || !(4 * std::max(b.x1 - b.x0, b.y1 - b.y0) <= gap)) return false;
     double keys[4] = {direction_key(b.x0 - px, b.y0 - py), direction_key(b.x1 - px, b.y0 - py),
                       direction_key(b.x0 - px, b.y1 - py), direction_key(b.x1 - px, b.y1 - py)};
+    for (const double k : keys)
+      if (!(k >= 0 && k <= 2)) return false;  // a difference overflowed
     std::sort(keys, keys + 4);
     // The arc that holds the four keys: the circle without its largest gap.
     int after = 0;  // the key after the largest gap
