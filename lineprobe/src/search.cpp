@@ -18,9 +18,10 @@
 // Every section is answered by one walk over boxes packed by place (box_tree.h), lowest
 // segment index first, and where a box was skipped for its distance alone, by a look-up
 // in the index by direction (direction_index.h) for the segments that distance cannot
-// rule out; a zero-length section by its own arguments (3 and 5 below). Where a look-up in the set
-// of all directions (direction_set.h) settles every leaf beyond the section's own size
-// (argument 4), the walk reads only the nearer ones, and sections close together share it.
+// rule out; a zero-length section by its own arguments (3 and 5 below). Where a look-up
+// in the set of all directions (direction_set.h) settles every leaf beyond the section's
+// own size (argument 4), the walk reads only the nearer ones, and sections close together
+// share it.
 //
 // Why this gives the exhaustive answer. The answer is the lowest index l whose class
 // is not CROSS_NONE. Every segment is either classified exactly, or proven CROSS_NONE by
@@ -101,10 +102,11 @@
 //    g from Q: the sector is at most 2 asin(2^-1.5) < 0.73 rad wide, and its keys (which
 //    differ by at most the angles) lie in an arc shorter than 1 of the circle [0, 2): the
 //    one left when the largest gap between the corners' four keys is taken away (every
-//    other gap lies inside that arc, and the gap outside it is longer than 1). A box whose directions (their ranges and map, with 1/|d| at most
-//    its inverse_shortest) hold no key within key_reach of that arc holds no segment
-//    whose computed class is not CROSS_NONE but zero-length ones, which lie at or after
-//    the first zero-length segment and so after the bound already held.
+//    other gap lies inside that arc, and the gap outside it is longer than 1). A box
+//    whose directions (their ranges and map, with 1/|d| at most its inverse_shortest)
+//    hold no key within key_reach of that arc holds no segment whose computed class is
+//    not CROSS_NONE but zero-length ones, which lie at or after the first zero-length
+//    segment and so after the bound already held.
 //
 // 4. Leaves far from the section, all at once. Let a be at least the largest side of any
 //    leaf's box plus E. A leaf whose computed gap to the section's box is at least G
