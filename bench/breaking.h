@@ -237,8 +237,8 @@ inline void point_sections(int n, int m, std::mt19937_64& rng, Alignment& a, std
 
 // The family by name with its parameter, or folded::make's; false for an unknown name.
 //   doubled ROWS, zero-runs RUN, along ROWS, zigzag-parallel 0, zigzag-early 0, hair 0,
-//   trap 0, tiny LEG, comb 0, raster 0; kept out of the table: staircase 0, spiral-long TURNS,
-//   point-sections 0.
+//   trap 0, tiny LEG, comb 0, raster 0; kept out of the table: staircase 0,
+//   spiral-long TURNS, point-sections 0.
 inline bool make(const std::string& family, int n, int m, int param, std::mt19937_64& rng, Alignment& a,
                  std::vector<Section>& sections) {
   if (family == "doubled") doubled(n, m, std::max(2, param), rng, a, sections);

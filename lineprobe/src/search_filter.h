@@ -171,8 +171,9 @@ inline unsigned points_unplaced(const double* xs, const double* ys, int count, d
     const __m128d mx1 = _mm_andnot_pd(sign, ax), my1 = _mm_andnot_pd(sign, ay);
     const __m128d mx2 = _mm_andnot_pd(sign, _mm_sub_pd(qx, x2)), my2 = _mm_andnot_pd(sign, _mm_sub_pd(qy, y2));
     const __m128d o = _mm_sub_pd(_mm_mul_pd(ex, ay), _mm_mul_pd(ey, ax));
+    const __m128d aex = _mm_andnot_pd(sign, ex), aey = _mm_andnot_pd(sign, ey);
     const __m128d mag = _mm_add_pd(_mm_add_pd(_mm_mul_pd(mx1, my2), _mm_mul_pd(my1, mx2)),
-                                   _mm_add_pd(_mm_mul_pd(_mm_andnot_pd(sign, ex), my1), _mm_mul_pd(_mm_andnot_pd(sign, ey), mx1)));
+                                   _mm_add_pd(_mm_mul_pd(aex, my1), _mm_mul_pd(aey, mx1)));
     const __m128d bound = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(REL), mag), _mm_set1_pd(ABS));
     const __m128d placed = _mm_or_pd(_mm_cmpgt_pd(o, bound), _mm_cmplt_pd(o, _mm_xor_pd(bound, sign)));
     open |= (~static_cast<unsigned>(_mm_movemask_pd(placed)) & 3u) << k;
