@@ -22,11 +22,14 @@ class ArrayHeap {
   T* take(int count) {
     return static_cast<T*>(take_bytes(count, sizeof(T)));
   }
+  // count bytes, uninitialised; nullptr when count is 0 or there is no memory for them.
+  char* take_chars(std::size_t count) { return static_cast<char*>(take_block(count)); }
 
  private:
   void* take_bytes(int count, std::size_t element_size);
+  void* take_block(std::size_t bytes);
 
-  // A run takes five arrays.
+  // A run takes five arrays and its answers' line.
   static constexpr int MAX_BLOCKS = 8;
   void* blocks_[MAX_BLOCKS] = {};
   char* region_ = nullptr;  // the advised block being filled

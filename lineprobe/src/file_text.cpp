@@ -1,5 +1,7 @@
 #include "file_text.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,6 +31,8 @@ bool FileText::more() {
       }
       buffer_ = larger;
       capacity_ = grown;
+      // The reads fill what the file holds of it: those pages in one call, not a fault each.
+      platform::populate_pages(buffer_ + kept, std::min<std::uint64_t>(capacity_ - kept, file_.size_when_opened()));
     }
     const long long n = file_.read(buffer_ + kept, capacity_ - kept);
     if (n <= 0) {

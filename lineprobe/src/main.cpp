@@ -36,8 +36,8 @@ int main(int argc, char**) {
       if (input.read_failed()) unreadable();
       if (input.out_of_memory()) code = RESULT_MEMORY;
     }  // the file and its buffer are released as soon as the last record is read
-    AnswerText output;
-    if (code == RESULT_OK) code = answer_records(records, heap, output);
+    AnswerText output;  // its line in the heap too, which outlives it
+    if (code == RESULT_OK) code = answer_records(records, heap, output, &heap);
     if (code == RESULT_OK) {
       // Written beside and moved over only when complete: a failure leaves the old file as it was.
       if (platform::replace_file(output_path, output.view()) != platform::WriteResult::ok)

@@ -65,13 +65,13 @@ int read_records(TextWindow& text, ArrayHeap& heap, Records& records) {
   return RESULT_OK;
 }
 
-int answer_records(const Records& records, ArrayHeap& heap, AnswerText& output) {
+int answer_records(const Records& records, ArrayHeap& heap, AnswerText& output, ArrayHeap* line_heap) {
   int* const answers = heap.take<int>(records.m);
   if (answers == nullptr) return RESULT_MEMORY;
   std::fill(answers, answers + records.m, -1);
   const std::size_t m = static_cast<std::size_t>(records.m);
   answer_sections(records.xs, records.ys, records.n, records.sections, m, answers);
-  return format_answers(answers, m, output) ? RESULT_OK : RESULT_MEMORY;
+  return format_answers(answers, m, output, line_heap) ? RESULT_OK : RESULT_MEMORY;
 }
 
 int run_lineprobe(std::string_view input, AnswerText& output) {

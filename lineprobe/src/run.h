@@ -49,8 +49,9 @@ class TextWindow {
 int read_records(TextWindow& text, ArrayHeap& heap, Records& records);
 
 // Answers every section line of records and sets output to the line of "DATA.$O$".
-// Returns RESULT_OK or RESULT_MEMORY; output is left alone on failure.
-int answer_records(const Records& records, ArrayHeap& heap, AnswerText& output);
+// Returns RESULT_OK or RESULT_MEMORY; output is left alone on failure. With line_heap the
+// line is taken from it (format_answers), and output must not outlive it.
+int answer_records(const Records& records, ArrayHeap& heap, AnswerText& output, ArrayHeap* line_heap = nullptr);
 
 // Both steps on a heap of its own, without advice.
 int run_lineprobe(std::string_view input, AnswerText& output);

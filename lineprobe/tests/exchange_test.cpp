@@ -258,9 +258,16 @@ TEST(ScanAgainstCLibrary, GivesTheCorrectlyRoundedDoubleOfEveryNumberShape) {
 }
 #endif
 
+// The line on a block of its own, and on the program's way, from a heap whose region its
+// arrays have begun: both the same bytes.
 std::string formatted(const int* answers, std::size_t count) {
   AnswerText text;
   EXPECT_TRUE(format_answers(answers, count, text));
+  ArrayHeap heap([](void*, std::size_t) {});
+  EXPECT_NE(heap.take<double>(1 << 14), nullptr);
+  AnswerText in_heap;
+  EXPECT_TRUE(format_answers(answers, count, in_heap, &heap));
+  EXPECT_EQ(in_heap.view(), text.view());
   return std::string(text.view());
 }
 
@@ -284,6 +291,9 @@ TEST(FormatAnswers, FailsWithoutMemoryAndKeepsTheText) {
     AnswerText text;
     ASSERT_TRUE(format_answers(kEarlierAnswers, 1, text));
     EXPECT_FALSE(format_answers(nullptr, count, text)) << count;
+    EXPECT_EQ(text.view(), kEarlierLine);
+    ArrayHeap heap([](void*, std::size_t) {});
+    EXPECT_FALSE(format_answers(nullptr, count, text, &heap)) << count;
     EXPECT_EQ(text.view(), kEarlierLine);
   }
 }

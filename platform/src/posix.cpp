@@ -95,6 +95,19 @@ void prefer_huge_pages(void* data, std::size_t size) {
   if (stop > start) ::madvise(reinterpret_cast<void*>(start), stop - start, MADV_HUGEPAGE);
 }
 
+void populate_pages(void* data, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+  // A first write to each small page is a fault, dearer than the page itself under a
+  // hypervisor; the advice is a hint, its failure (older kernels) harmless.
+  const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+  const std::uintptr_t stop = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+  if (stop > start) ::madvise(reinterpret_cast<void*>(start), stop - start, MADV_POPULATE_WRITE);
+#else
+  (void)data, (void)size;
+#endif
+}
+
 void reuse_freed_memory() {
   // Large blocks from the heap rather than mapped on their own (which free unmaps), and no
   // trimming of the heap's top when they are freed.
@@ -147,6 +160,7 @@ bool InputFile::open(const std::string& path) {
   const int fd = open_regular(path.c_str(), O_RDONLY, st);
   if (fd < 0) return false;
   handle_ = fd;
+  size_when_opened_ = static_cast<std::uint64_t>(st.st_size);
   return true;
 }
 

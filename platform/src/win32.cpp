@@ -91,6 +91,8 @@ std::string upper_ansi(std::string text) {
 
 void prefer_huge_pages(void*, std::size_t) {}
 
+void populate_pages(void*, std::size_t) {}
+
 void reuse_freed_memory() {}
 
 ReadResult read_file(const std::string& path, FileBytes& bytes) {
@@ -125,6 +127,8 @@ bool InputFile::open(const std::string& path) {
     return false;
   }
   handle_ = reinterpret_cast<std::intptr_t>(file);
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file, &size) && size.QuadPart > 0) size_when_opened_ = static_cast<std::uint64_t>(size.QuadPart);
   return true;
 }
 

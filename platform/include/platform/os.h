@@ -64,6 +64,11 @@ std::string upper_ansi(std::string text);
 // it does not fault in one small page at a time. Touches no memory; a no-op elsewhere.
 void prefer_huge_pages(void* data, std::size_t size);
 
+// Maps in the whole pages inside a block that is about to be written, in one call (Linux),
+// so that writing them takes no page fault each. Touches no memory itself; a no-op elsewhere
+// and where the system cannot do it.
+void populate_pages(void* data, std::size_t size);
+
 // From here on, memory that the program frees stays with it for its later allocations
 // instead of going back to the system, so that blocks taken after a large one was freed
 // reuse its pages rather than fault in new ones. A no-op where the C library has no such
@@ -100,9 +105,12 @@ class InputFile {
   bool open(const std::string& path);
   // Reads up to room bytes into into: the count read, 0 at the end of the file, -1 on an error.
   long long read(char* into, std::size_t room);
+  // The file's size when it was opened: a hint, since others may change it meanwhile.
+  std::uint64_t size_when_opened() const { return size_when_opened_; }
 
  private:
   std::intptr_t handle_ = -1;
+  std::uint64_t size_when_opened_ = 0;
 };
 
 // Replaces the file at path with data, never losing the earlier bytes, and writes a file that
