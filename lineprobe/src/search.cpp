@@ -4,6 +4,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "box_tree.h"
@@ -14,6 +15,10 @@
 #include "search_memory.h"
 #include "platform/os.h"
 #include "search_build.h"
+
+// point_arcs' helpers pass four doubles by value. They are this file's own and inlined, so
+// how the base build would pass them to another file does not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 // Every section is answered by one walk over boxes packed by place (box_tree.h), lowest
 // segment index first, and where a box was skipped for its distance alone, by a look-up
@@ -100,9 +105,10 @@
 //    the box's larger side s is at most a quarter of its computed gap, so at most half
 //    of g, the box lies within s / sqrt(2) <= g / 2^1.5 of its centre, which lies at least
 //    g from Q: the sector is at most 2 asin(2^-1.5) < 0.73 rad wide, and its keys (which
-//    differ by at most the angles) lie in an arc shorter than 1 of the circle [0, 2): the
-//    one left when the largest gap between the corners' four keys is taken away (every
-//    other gap lies inside that arc, and the gap outside it is longer than 1). A box
+//    differ by at most the angles) lie in an arc shorter than 1 of the circle [0, 2), and
+//    so does the first corner's key k0: each key's difference from k0, taken the short
+//    way round (within 1), is its place on that arc, and the least and the largest of
+//    those places (with k0's own, 0) are the arc's ends. A box
 //    whose directions (their ranges and map, with 1/|d| at most its inverse_shortest)
 //    hold no key within key_reach of that arc holds no segment whose computed class is
 //    not CROSS_NONE but zero-length ones, which lie at or after the first zero-length
@@ -484,8 +490,28 @@ class Search {
       const BoxNode& nd = tree.node(stack[--top]);
       if (nd.first_segment >= best) continue;
       if (!nd.leaf) {
-        for (int c = nd.end - 1; c >= nd.begin; --c)
-          if (tree.node(c).first_segment < best && !lines_miss(tree, c, px, py)) stack[top++] = c;
+        double middle[BoxTree::FANOUT + 3], around[BoxTree::FANOUT + 3];
+        const unsigned arcs = point_arcs(tree, nd.begin, nd.end - nd.begin, px, py, middle, around);
+        for (int c = nd.end - 1; c >= nd.begin; --c) {
+          if (tree.node(c).first_segment >= best) continue;
+          const int k = c - nd.begin;
+          if ((arcs >> k & 1) && !tree.may_have_key(c, middle[k], around[k])) continue;
+          stack[top++] = c;
+          // What the box's turn will read, asked for now: on a large drawing the boxes
+          // that pass lie far apart in memory, and most of the walk's time went waiting.
+          const BoxNode& child = tree.node(c);
+          if (child.leaf) {
+            for (const double* v : {xs_ + child.begin, ys_ + child.begin}) {
+              __builtin_prefetch(v);
+              __builtin_prefetch(v + BoxTree::LEAF_SEGMENTS / 2);
+            }
+          } else {
+            for (int g = child.begin; g < child.end; ++g) {
+              __builtin_prefetch(&tree.node(g));
+              __builtin_prefetch(&tree.directions(g));
+            }
+          }
+        }
         continue;
       }
       // dA = dB is the point's orientation value against each segment's line.
@@ -502,33 +528,67 @@ class Search {
     return best;
   }
 
-  // Argument 5 for node i and the point: true when no line of a segment of the node not of
-  // zero length passes near enough the point for its orientation value to lose its sign.
-  bool lines_miss(const BoxTree& tree, int i, double px, double py) const {
-    const BoxNode& b = tree.node(i);
-    const double gap = std::max(std::max(b.x0 - px, px - b.x1), std::max(b.y0 - py, py - b.y1));
-    // Far enough for the directions towards the point to span a key arc below 1.
-    if (!(gap > 0) || !(4 * std::max(b.x1 - b.x0, b.y1 - b.y0) <= gap)) return false;
-    double keys[4] = {direction_key(b.x0 - px, b.y0 - py), direction_key(b.x1 - px, b.y0 - py),
-                      direction_key(b.x0 - px, b.y1 - py), direction_key(b.x1 - px, b.y1 - py)};
-    for (const double k : keys)
-      if (!(k >= 0 && k <= 2)) return false;  // a difference overflowed
-    std::sort(keys, keys + 4);
-    // The arc that holds the four keys: the circle without its largest gap.
-    int after = 0;  // the key after the largest gap
-    double widest = keys[0] + 2 - keys[3];
-    for (int k = 1; k < 4; ++k) {
-      if (keys[k] - keys[k - 1] > widest) widest = keys[k] - keys[k - 1], after = k;
+  // Argument 5 for the nodes first to first + count - 1 (at most FANOUT) and the point:
+  // bit k set where node first + k is far enough for the arc of directions from its box
+  // to the point to be taken, with that arc's middle and its reach (the arc's half length
+  // and key_reach of the node's spread) in middle[k] and around[k]; may_have_key then
+  // tells whether some line of its segments may pass near the point. Four nodes at a time,
+  // with each node's differences, products and comparisons those of the node alone (the
+  // selects below are std::min, std::max and direction_key's turn), so the same values.
+  static unsigned point_arcs(const BoxTree& tree, int first, int count, double px, double py, double* middle,
+                             double* around) {
+    using V = double __attribute__((vector_size(32)));
+    using Bits = long long __attribute__((vector_size(32)));
+    auto load = [](const double* p) {
+      V v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    };
+    auto max = [](V a, V b) { return a < b ? b : a; };
+    auto min = [](V a, V b) { return b < a ? b : a; };
+    auto abs = [](V a) { return reinterpret_cast<V>(reinterpret_cast<Bits>(a) & (Bits{} + LLONG_MAX)); };  // fabs
+    auto key = [abs](V dx, V dy) {
+      const auto turn = (dy < 0) | ((dy == 0) & (dx < 0));
+      dx = turn ? -dx : dx;
+      dy = turn ? -dy : dy;
+      return 1 - dx / (abs(dx) + dy);
+    };
+    const V qx = V{} + px, qy = V{} + py;
+    unsigned arcs = 0;
+    for (int k = 0; k < count; k += 4) {
+      const V x0 = load(tree.sides(0) + first + k), y0 = load(tree.sides(1) + first + k);
+      const V x1 = load(tree.sides(2) + first + k), y1 = load(tree.sides(3) + first + k);
+      V inverse_shortest{};
+      for (int j = 0; j < 4 && k + j < count; ++j) inverse_shortest[j] = tree.directions(first + k + j).inverse_shortest;
+      const V gap = max(max(x0 - qx, qx - x1), max(y0 - qy, qy - y1));
+      // Far enough for the directions towards the point to span a key arc below 1.
+      auto ok = (gap > 0) & (4 * max(x1 - x0, y1 - y0) <= gap);
+      const V k0 = key(x0 - qx, y0 - qy), k1 = key(x1 - qx, y0 - qy), k2 = key(x0 - qx, y1 - qy), k3 = key(x1 - qx, y1 - qy);
+      // A difference that overflowed leaves a key outside [0, 2] (or NaN).
+      ok &= (k0 >= 0) & (k0 <= 2) & (k1 >= 0) & (k1 <= 2) & (k2 >= 0) & (k2 <= 2) & (k3 >= 0) & (k3 <= 2);
+      // The arc from k0's place on it: each key's difference from k0, the short way round.
+      auto place = [k0](V k) {
+        const V d = k - k0;
+        return d > 1 ? d - 2 : d < -1 ? d + 2 : d;
+      };
+      const V d1 = place(k1), d2 = place(k2), d3 = place(k3);
+      const V low = min(min(V{}, d1), min(d2, d3));
+      const V high = max(max(V{}, d1), max(d2, d3));
+      const V length = high - low;
+      ok &= length < 1;
+      V mid = k0 + (low + high) / 2;
+      mid = mid < 0 ? mid + 2 : mid;
+      mid = mid >= 2 ? mid - 2 : mid;
+      const V r = max(abs(x0 - qx), abs(x1 - qx)) + max(abs(y0 - qy), abs(y1 - qy));
+      const V spread = 2 * ((4.02 * U) * r * r + 0x1p-1073) / gap;
+      // key_reach, lane by lane.
+      const V alpha = 3.14159265358979323846 * (spread * inverse_shortest) + 1e-8;
+      const V reach = length / 2 + (alpha < 1 ? alpha : V{} + 1) + 0x1p-40;
+      std::memcpy(middle + k, &mid, sizeof mid);
+      std::memcpy(around + k, &reach, sizeof reach);
+      for (int j = 0; j < 4; ++j) arcs |= unsigned{ok[j] != 0} << (k + j);
     }
-    const double lo = keys[after], hi = keys[(after + 3) % 4];
-    const double length = hi >= lo ? hi - lo : hi + 2 - lo;
-    if (!(length < 1)) return false;
-    double middle = lo + length / 2;
-    if (middle >= 2) middle -= 2;
-    const double r = reach(b, px, py);
-    const double spread = 2 * (4.02 * U * r * r + 0x1p-1073) / gap;
-    const double around = length / 2 + key_reach(spread, tree.directions(i).inverse_shortest) + 0x1p-40;
-    return !tree.may_have_key(i, middle, around);
+    return count < 32 ? arcs & ((1u << count) - 1) : arcs;
   }
 
   // settled: the section is settled beyond settled_gap (argument 4), and boxes that far are
