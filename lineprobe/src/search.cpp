@@ -501,11 +501,10 @@ class Search {
           // that pass lie far apart in memory, and most of the walk's time went waiting.
           const BoxNode& child = tree.node(c);
           if (child.leaf) {
-            for (const double* v : {xs_ + child.begin, ys_ + child.begin}) {
-              __builtin_prefetch(v);
-              __builtin_prefetch(v + BoxTree::LEAF_SEGMENTS / 2);
-            }
+            for (const double* v : {xs_ + child.begin, ys_ + child.begin})
+              for (int at = 0; at <= BoxTree::LEAF_SEGMENTS; at += 8) __builtin_prefetch(v + at);
           } else {
+            for (int side = 0; side < 4; ++side) __builtin_prefetch(tree.sides(side) + child.begin);
             for (int g = child.begin; g < child.end; ++g) {
               __builtin_prefetch(&tree.node(g));
               __builtin_prefetch(&tree.directions(g));
