@@ -198,6 +198,19 @@ inline void raster(int n, int m, std::mt19937_64& rng, Alignment& a, std::vector
   }
 }
 
+// A road corridor where every tenth section has zero length, on a vertex or beside one:
+// such a section touches every segment whose line passes through its point, wherever it
+// lies, and a road's far curves hold such lines' directions.
+inline void point_sections(int n, int m, std::mt19937_64& rng, Alignment& a, std::vector<Section>& sections) {
+  a = corridor::make_alignment(n, rng);
+  sections = corridor::make_sections(a, m, rng);
+  for (std::size_t k = 0; k < sections.size(); k += 10) {
+    const int v = uniform_int(rng, 0, static_cast<int>(a.xs.size()) - 1);
+    const double x = a.xs[v] + (k % 20 == 0 ? 0 : 0.5), y = a.ys[v];
+    sections[k] = {x, y, x, y};
+  }
+}
+
 // Shapes kept out of the benchmark's table, to check the search on afterwards.
 //
 // A staircase of axis-parallel steps of 1 to 3 m, with short axis-parallel sections on the
@@ -224,21 +237,10 @@ inline void spiral_long(int n, int m, int turns, std::mt19937_64& rng, Alignment
   sections = folded::long_sections(a, m, 200, rng);
 }
 
-// A road corridor where every tenth section has zero length, on a vertex or beside one.
-inline void point_sections(int n, int m, std::mt19937_64& rng, Alignment& a, std::vector<Section>& sections) {
-  a = corridor::make_alignment(n, rng);
-  sections = corridor::make_sections(a, m, rng);
-  for (std::size_t k = 0; k < sections.size(); k += 10) {
-    const int v = uniform_int(rng, 0, static_cast<int>(a.xs.size()) - 1);
-    const double x = a.xs[v] + (k % 20 == 0 ? 0 : 0.5), y = a.ys[v];
-    sections[k] = {x, y, x, y};
-  }
-}
-
 // The family by name with its parameter, or folded::make's; false for an unknown name.
 //   doubled ROWS, zero-runs RUN, along ROWS, zigzag-parallel 0, zigzag-early 0, hair 0,
-//   trap 0, tiny LEG, comb 0, raster 0; kept out of the table: staircase 0,
-//   spiral-long TURNS, point-sections 0.
+//   trap 0, tiny LEG, comb 0, raster 0, point-sections 0; kept out of the table:
+//   staircase 0, spiral-long TURNS.
 inline bool make(const std::string& family, int n, int m, int param, std::mt19937_64& rng, Alignment& a,
                  std::vector<Section>& sections) {
   if (family == "doubled") doubled(n, m, std::max(2, param), rng, a, sections);

@@ -230,11 +230,12 @@ class Search {
     Near batch[BATCH + 1];  // a section is filled in after the batch's last, where it joins
     int count = 0;
     double ux0 = 0, uy0 = 0, ux1 = 0, uy1 = 0;  // the union of the batch's boxes widened by their gaps
+    Points points;
     for (std::size_t k = 0; k < m; ++k) {
       const SectionLine& s = sections[k];
       Near& p = batch[count];
       if (set_ == nullptr || !settled(*place_, s, p)) {
-        answers[k] = first_hit(s.x1, s.y1, s.x2, s.y2);
+        if (!(s.x1 == s.x2 && s.y1 == s.y2 && wait(points, sections, k, m))) answers[k] = first_hit(s.x1, s.y1, s.x2, s.y2);
         if (set_ == nullptr && place_ != nullptr && place_->ready()) {
           // Whether the section would share its walk once settled (as below).
           const double e_max = std::max(std::fabs(s.x2 - s.x1), std::fabs(s.y2 - s.y1));
@@ -269,9 +270,65 @@ class Search {
       ux0 = x0, ux1 = x1, uy0 = y0, uy1 = y1;
     }
     if (count > 0) answer_batch(*place_, batch, count, answers);
+    std::sort(points.waiting, points.waiting + points.count, [](const Point& a, const Point& b) {
+      return a.place != b.place ? a.place < b.place : a.section < b.section;
+    });
+    for (int i = 0; i < points.count; ++i) {
+      const SectionLine& s = sections[points.waiting[i].section];
+      answers[points.waiting[i].section] = first_hit(s.x1, s.y1, s.x2, s.y2);
+    }
   }
 
  private:
+  // Zero-length sections wait, and are answered last in the order of their points along a
+  // Z-order curve over the box of all vertices: each walks the boxes whose segments' lines
+  // may pass through it, wherever they lie, and points near each other walk nearly the same
+  // boxes, then still in the cache. A point's answer does not depend on that order.
+  struct Point {
+    std::uint64_t place;
+    int section;
+  };
+  struct Points {
+    Point* waiting = nullptr;
+    int count = 0;
+    bool no_room = false;  // the list could not be had: points are answered at once
+    ~Points() { delete[] waiting; }
+  };
+
+  // Puts section k, of zero length, on the list; false when it must be answered now (no
+  // tree yet, or no memory for the list, which is sized at the first point for every
+  // zero-length section from k on).
+  bool wait(Points& points, const SectionLine* sections, std::size_t k, std::size_t m) const {
+    if (place_ == nullptr || !place_->ready() || points.no_room) return false;
+    if (points.waiting == nullptr) {
+      std::size_t more = 0;
+      for (std::size_t j = k; j < m; ++j) more += sections[j].x1 == sections[j].x2 && sections[j].y1 == sections[j].y2;
+      points.waiting = new (std::nothrow) Point[more];
+      if (points.waiting == nullptr) {
+        points.no_room = true;
+        return false;
+      }
+    }
+    points.waiting[points.count++] = {z_order(place_->bounds(), sections[k].x1, sections[k].y1), static_cast<int>(k)};
+    return true;
+  }
+
+  // The point's place on a Z-order curve over the box, 16 bits an axis (outside it, or NaN,
+  // at an edge).
+  static std::uint64_t z_order(const BoxNode& box, double x, double y) {
+    auto cell = [](double v, double lo, double hi) -> std::uint64_t {
+      const double t = (v - lo) / (hi - lo) * 65535;
+      return t > 0 ? (t < 65535 ? static_cast<std::uint64_t>(t) : 65535) : 0;
+    };
+    auto spread = [](std::uint64_t v) {  // bit b to bit 2b
+      v = (v | (v << 8)) & 0x00FF00FF;
+      v = (v | (v << 4)) & 0x0F0F0F0F;
+      v = (v | (v << 2)) & 0x33333333;
+      return (v | (v << 1)) & 0x55555555;
+    };
+    return spread(cell(x, box.x0, box.x1)) | spread(cell(y, box.y0, box.y1)) << 1;
+  }
+
   static constexpr int BATCH = 32;
   static constexpr int LEAVES = 512;
 

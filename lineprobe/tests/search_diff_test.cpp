@@ -239,7 +239,8 @@ Input breaking_input(Rng& rng, const char* family) {
 
 enum class Kind { Grid, GridTiny, GridSubnormal, GridHuge, GridOffset, Corridor, CorridorTiny,
                   CorridorHuge, CorridorSurvey, NearCollinear, NearCollinearTiny, ZigZag, Serpentine, Spiral,
-                  Doubled, ZeroRuns, Along, ZigZagParallel, ZigZagEarly, Hair, Trap, Tiny, Comb, Raster };
+                  Doubled, ZeroRuns, Along, ZigZagParallel, ZigZagEarly, Hair, Trap, Tiny, Comb, Raster,
+                  PointSections };
 
 Input make_input(Kind kind, Rng& rng) {
   switch (kind) {
@@ -273,6 +274,7 @@ Input make_input(Kind kind, Rng& rng) {
     case Kind::Tiny: return breaking_input(rng, "tiny");
     case Kind::Comb: return breaking_input(rng, "comb");
     case Kind::Raster: return breaking_input(rng, "raster");
+    case Kind::PointSections: return breaking_input(rng, "point-sections");
   }
   return {};
 }
@@ -282,7 +284,7 @@ const char* kind_name(Kind kind) {
                                       "Corridor", "CorridorTiny", "CorridorHuge", "CorridorSurvey",
                                       "NearCollinear", "NearCollinearTiny", "ZigZag", "Serpentine", "Spiral",
                                       "Doubled", "ZeroRuns", "Along", "ZigZagParallel", "ZigZagEarly", "Hair",
-                                      "Trap", "Tiny", "Comb", "Raster"};
+                                      "Trap", "Tiny", "Comb", "Raster", "PointSections"};
   return names[static_cast<int>(kind)];
 }
 
@@ -489,7 +491,7 @@ INSTANTIATE_TEST_SUITE_P(Generators, SearchDiff,
                                          Kind::NearCollinearTiny, Kind::ZigZag, Kind::Serpentine, Kind::Spiral,
                                          Kind::Doubled, Kind::ZeroRuns, Kind::Along, Kind::ZigZagParallel,
                                          Kind::ZigZagEarly, Kind::Hair, Kind::Trap, Kind::Tiny, Kind::Comb,
-                                         Kind::Raster),
+                                         Kind::Raster, Kind::PointSections),
                          [](const testing::TestParamInfo<Kind>& info) { return std::string(kind_name(info.param)); });
 
 // Zig-zags of long legs at the benchmark's own sizes, where sections' lines run beside
