@@ -156,8 +156,9 @@
 // direction to look up, and any segment whose line passes through its point touches it:
 // it costs the boxes near its point and, below the first zero-length segment, those whose
 // directions may point at it (argument 5), each leaf's lines tested in lanes. On a road
-// that is a leaf or so for each curve anywhere on it, so many such sections cost time in
-// proportion to N each.
+// that is a few hundred leaves wherever it lies, whose far curves point back at it, so
+// such sections can cost time in proportion to N each; they are answered last, in Z order
+// of their points, so that near ones find those boxes still in the cache.
 
 SEARCH_BUILD_BEGIN
 
