@@ -73,7 +73,9 @@ inline Alignment make_alignment(int n, std::mt19937_64& rng) {
   std::size_t e = 0;
   double start = 0;  // station where element e begins
   auto heading_at = [&](double s) {
-    while (s > start + elements[e].length) {
+    // Where a wide spacing takes the last half step past the elements (few vertices), the
+    // last element goes on.
+    while (e + 1 < elements.size() && s > start + elements[e].length) {
       const Element& el = elements[e];
       heading += el.length * (el.k0 + el.k1) / 2;
       start += el.length;
