@@ -30,8 +30,8 @@ std::size_t DirectionSet::map_words(int bucket_bits) {
 std::size_t DirectionSet::memory_for(int segments) {
   const int bits = bucket_bits_for(segments);
   const std::size_t buckets = (std::size_t{1} << bits) + 1;
-  return 2 * sizeof(int) * buckets + sizeof(std::uint32_t) * static_cast<std::size_t>(segments) +
-         map_words(bits) * sizeof(std::uint64_t) + 64 * 5;
+  return 2 * sizeof(int) * buckets + 2 * sizeof(std::uint32_t) * static_cast<std::size_t>(segments) +
+         map_words(bits) * sizeof(std::uint64_t) + 64 * 6;
 }
 
 DirectionSet::~DirectionSet() {
@@ -179,13 +179,23 @@ void DirectionSet::finish() {
   const int buckets = 1 << bucket_bits_;
   for (int b = 1; b <= buckets; ++b) bucket_start_[b] += bucket_start_[b - 1];
   if (bucket_start_[buckets] != filled_) return;
-  // The entries into their buckets in place, each moved once along its cycle (the
-  // buckets of an entry are its key's upper bits, which it keeps), with a copy of the
-  // starts as each bucket's next free place.
+  // The entries into their buckets (the buckets of an entry are its key's upper bits,
+  // which it keeps), with a copy of the starts as each bucket's next free place: through
+  // a second list where there is room for one, each entry read and written once in turn,
+  // else in place, each moved once along its cycle (every move waits on the one before).
   int* next = static_cast<int*>(memory_->take(sizeof(int) * static_cast<std::size_t>(buckets)));
   if (next == nullptr) return;
   for (int b = 0; b < buckets; ++b) next[b] = bucket_start_[b];
   const int shift = 32 - bucket_bits_;
+  const std::size_t bytes = sizeof(std::uint32_t) * static_cast<std::size_t>(filled_ > 0 ? filled_ : 1);
+  if (auto* const sorted = static_cast<std::uint32_t*>(memory_->take(bytes))) {
+    for (int k = 0; k < filled_; ++k) sorted[next[std::uint64_t{entries_[k]} >> shift]++] = entries_[k];
+    std::memcpy(entries_, sorted, sizeof(std::uint32_t) * static_cast<std::size_t>(filled_));
+    memory_->give(sorted);
+    memory_->give(next);
+    ready_ = true;
+    return;
+  }
   for (int b = 0; b < buckets; ++b) {
     while (next[b] < bucket_start_[b + 1]) {
       std::uint32_t e = entries_[next[b]];
