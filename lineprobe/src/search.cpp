@@ -640,9 +640,9 @@ class Search {
       const V spread = 2 * ((4.02 * U) * r * r + 0x1p-1073) / gap;
       // key_reach, lane by lane.
       const V alpha = 3.14159265358979323846 * (spread * inverse_shortest) + 1e-8;
-      const V reach = length / 2 + (alpha < 1 ? alpha : V{} + 1) + 0x1p-40;
+      const V arc_reach = length / 2 + (alpha < 1 ? alpha : V{} + 1) + 0x1p-40;
       std::memcpy(middle + k, &mid, sizeof mid);
-      std::memcpy(around + k, &reach, sizeof reach);
+      std::memcpy(around + k, &arc_reach, sizeof arc_reach);
       for (int j = 0; j < 4; ++j) arcs |= unsigned{ok[j] != 0} << (k + j);
     }
     return count < 32 ? arcs & ((1u << count) - 1) : arcs;
