@@ -19,7 +19,7 @@ namespace bg = boost::geometry;
 namespace bgi = boost::geometry::index;
 
 void answer_sections(const double* xs, const double* ys, int n,
-                     const SectionLine* sections, std::size_t m, int* answers) {
+                     const SectionLine* sections, std::size_t m, int* answers, SearchRoom) {
   using Point = bg::model::d2::point_xy<double>;
   using Box = bg::model::box<Point>;
   using Value = std::pair<Box, int>;

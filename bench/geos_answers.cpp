@@ -30,7 +30,7 @@ GEOSGeometry* line(GEOSContextHandle_t ctx, double x1, double y1, double x2, dou
 }  // namespace
 
 void answer_sections(const double* xs, const double* ys, int n,
-                     const SectionLine* sections, std::size_t m, int* answers) {
+                     const SectionLine* sections, std::size_t m, int* answers, SearchRoom) {
   GEOSContextHandle_t ctx = GEOS_init_r();
   const int segments = n > 1 ? n - 1 : 0;
   std::vector<GEOSGeometry*> geoms(static_cast<std::size_t>(segments));

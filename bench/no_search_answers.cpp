@@ -3,6 +3,7 @@
 
 #include "search.h"
 
-void answer_sections(const double*, const double*, int, const SectionLine*, std::size_t m, int* answers) {
+void answer_sections(const double*, const double*, int, const SectionLine*, std::size_t m, int* answers,
+                     SearchRoom) {
   for (std::size_t k = 0; k < m; ++k) answers[k] = -1;
 }

@@ -24,6 +24,13 @@ class ArrayHeap {
   }
   // count bytes, uninitialised; nullptr when count is 0 or there is no memory for them.
   char* take_chars(std::size_t count) { return static_cast<char*>(take_block(count)); }
+  // The rest of the advised region being filled (64-byte aligned; size 0 when none), lent
+  // without being taken: the next take may hand out the same bytes, so whoever borrows it
+  // must be done with it by then.
+  char* spare(std::size_t& size) const {
+    size = region_ != nullptr ? region_size_ - region_used_ : 0;
+    return size > 0 ? region_ + region_used_ : nullptr;
+  }
 
  private:
   void* take_bytes(int count, std::size_t element_size);

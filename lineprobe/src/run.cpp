@@ -70,7 +70,11 @@ int answer_records(const Records& records, ArrayHeap& heap, AnswerText& output, 
   if (answers == nullptr) return RESULT_MEMORY;
   std::fill(answers, answers + records.m, -1);
   const std::size_t m = static_cast<std::size_t>(records.m);
-  answer_sections(records.xs, records.ys, records.n, records.sections, m, answers);
+  // The search's indexes borrow what is left of the arrays' huge page, touched already; the
+  // answers' line takes the same room once they are gone.
+  std::size_t spare = 0;
+  char* const room = heap.spare(spare);
+  answer_sections(records.xs, records.ys, records.n, records.sections, m, answers, SearchRoom{room, spare});
   return format_answers(answers, m, output, line_heap) ? RESULT_OK : RESULT_MEMORY;
 }
 

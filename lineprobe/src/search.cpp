@@ -189,8 +189,8 @@ struct Near {
 
 class Search {
  public:
-  Search(const double* xs, const double* ys, int n, FarBoxes way)
-      : xs_(xs), ys_(ys), n_(n),
+  Search(const double* xs, const double* ys, int n, FarBoxes way, SearchRoom room)
+      : xs_(xs), ys_(ys), n_(n), room_(room),
         far_allowance_(way == FarBoxes::opened ? LLONG_MAX : way == FarBoxes::indexed ? 0 : 4LL * n),
         far_spent_(way == FarBoxes::settled ? LLONG_MAX / 2 : 0) {}
   ~Search() {
@@ -205,9 +205,11 @@ class Search {
 
   int first_hit(double x1, double y1, double x2, double y2) {
     if (place_ == nullptr) {
-      if (memory_ == nullptr)
-        memory_ = new (std::nothrow)
-            SearchMemory(BoxTree::memory_for(n_) + DirectionSet::memory_for(n_ - 1), platform::prefer_huge_pages);
+      if (memory_ == nullptr) {
+        const std::size_t expected = BoxTree::memory_for(n_) + DirectionSet::memory_for(n_ - 1);
+        memory_ = expected <= room_.size ? new (std::nothrow) SearchMemory(room_.data, room_.size)
+                                         : new (std::nothrow) SearchMemory(expected, platform::prefer_huge_pages);
+      }
       if (memory_ == nullptr) return first_crossed_segment(xs_, ys_, n_, x1, y1, x2, y2);
       place_ = new (std::nothrow) BoxTree(xs_, ys_, n_, *memory_);
       // Room for every node at once; without it far boxes are opened at once.
@@ -765,6 +767,7 @@ class Search {
   const double* xs_;
   const double* ys_;
   int n_;
+  SearchRoom room_;                 // the caller's, for memory_ where the indexes fit
   SearchMemory* memory_ = nullptr;  // the tree's and its companions'
   BoxTree* place_ = nullptr;
   // Boxes far from their sections that may hold a candidate are opened, one unit a child,
@@ -812,12 +815,12 @@ class Search {
 }  // namespace
 
 void answer_all_sections(FarBoxes way, const double* xs, const double* ys, int n,
-                         const SectionLine* sections, std::size_t m, int* answers) {
+                         const SectionLine* sections, std::size_t m, int* answers, SearchRoom room) {
   if (n < 2) {
     for (std::size_t k = 0; k < m; ++k) answers[k] = -1;
     return;
   }
-  Search search(xs, ys, n, way);
+  Search search(xs, ys, n, way, room);
   if (way == FarBoxes::rented || way == FarBoxes::settled) {
     search.answer_all(sections, m, answers);
     return;

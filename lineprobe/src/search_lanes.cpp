@@ -3,12 +3,12 @@
 // Each build of the search (search_build.h) defines its own.
 namespace search_base {
 void answer_all_sections(FarBoxes way, const double* xs, const double* ys, int n,
-                         const SectionLine* sections, std::size_t m, int* answers);
+                         const SectionLine* sections, std::size_t m, int* answers, SearchRoom room);
 }
 #if defined(LINEPROBE_HAS_WIDE_LANES)
 namespace search_wide {
 void answer_all_sections(FarBoxes way, const double* xs, const double* ys, int n,
-                         const SectionLine* sections, std::size_t m, int* answers);
+                         const SectionLine* sections, std::size_t m, int* answers, SearchRoom room);
 }
 #endif
 
@@ -26,18 +26,19 @@ bool wide_lanes_available() {
 }
 
 void answer_sections(const double* xs, const double* ys, int n,
-                     const SectionLine* sections, std::size_t m, int* answers) {
-  answer_sections_by(FarBoxes::rented, xs, ys, n, sections, m, answers);
+                     const SectionLine* sections, std::size_t m, int* answers, SearchRoom room) {
+  answer_sections_by(FarBoxes::rented, xs, ys, n, sections, m, answers, Lanes::best, room);
 }
 
 void answer_sections_by(FarBoxes way, const double* xs, const double* ys, int n,
-                        const SectionLine* sections, std::size_t m, int* answers, Lanes lanes) {
+                        const SectionLine* sections, std::size_t m, int* answers, Lanes lanes,
+                        SearchRoom room) {
 #if defined(LINEPROBE_HAS_WIDE_LANES)
   if (lanes != Lanes::base && wide_lanes_available()) {
-    search_wide::answer_all_sections(way, xs, ys, n, sections, m, answers);
+    search_wide::answer_all_sections(way, xs, ys, n, sections, m, answers, room);
     return;
   }
 #endif
   (void)lanes;
-  search_base::answer_all_sections(way, xs, ys, n, sections, m, answers);
+  search_base::answer_all_sections(way, xs, ys, n, sections, m, answers, room);
 }

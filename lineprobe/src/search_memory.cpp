@@ -20,6 +20,9 @@ SearchMemory::SearchMemory(std::size_t expected, Advice advise) {
   if (huge) advise(base_, size_);
 }
 
+SearchMemory::SearchMemory(void* lent, std::size_t size)
+    : base_(static_cast<char*>(lent)), size_(lent != nullptr ? size : 0) {}
+
 SearchMemory::~SearchMemory() { std::free(raw_); }
 
 SearchMemory& SearchMemory::heap() {

@@ -17,6 +17,8 @@ class SearchMemory {
   SearchMemory() = default;
   // Reserves about expected bytes (nothing is touched) and tells advise of them.
   SearchMemory(std::size_t expected, Advice advise);
+  // Hands out the caller's block (64-byte aligned), which stays the caller's.
+  SearchMemory(void* lent, std::size_t size);
   ~SearchMemory();
   SearchMemory(const SearchMemory&) = delete;
   SearchMemory& operator=(const SearchMemory&) = delete;

@@ -310,6 +310,31 @@ TEST(ArrayHeapBlocks, AreAdvisedWhenTakenAndRefusedBelowOne) {
   EXPECT_EQ(advised, (std::vector<std::size_t>{24, 64}));
 }
 
+// What is left of the region being filled is lent, not taken: the next take hands out the
+// same bytes. A heap without advice has no region and lends nothing.
+TEST(ArrayHeapBlocks, LendWhatIsLeftOfTheRegionWithoutTakingIt) {
+  ArrayHeap plain;
+  std::size_t size = 1;
+  EXPECT_EQ(plain.spare(size), nullptr);
+  EXPECT_EQ(size, 0u);
+  EXPECT_NE(plain.take<double>(1 << 14), nullptr);
+  EXPECT_EQ(plain.spare(size), nullptr);
+
+  ArrayHeap heap([](void*, std::size_t) {});
+  EXPECT_EQ(heap.spare(size), nullptr);
+  double* const xs = heap.take<double>(1 << 14);  // large enough to begin a region
+  ASSERT_NE(xs, nullptr);
+  char* const room = heap.spare(size);
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(room, reinterpret_cast<char*>(xs + (1 << 14)));
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(room) % 64, 0u);
+  EXPECT_EQ(size, (std::size_t{2} << 20) - sizeof(double) * (1 << 14));
+  EXPECT_EQ(heap.take_chars(100), room);
+  std::size_t after = 0;
+  EXPECT_EQ(heap.spare(after), room + 128);
+  EXPECT_EQ(after, size - 128);
+}
+
 struct RunCase {
   const char* name;
   std::string input;

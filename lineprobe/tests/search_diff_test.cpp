@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <ostream>
 #include <random>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "box_tree.h"
 #include "crossing.h"
+#include "direction_set.h"
 #include "breaking.h"
 #include "folded.h"
 #include "search.h"
@@ -334,6 +336,38 @@ TEST_P(SearchDiff, IndexedSearchGivesTheExhaustiveAnswers) {
           }
         }
       }
+  });
+}
+
+// Indexes built in memory the caller lends: the same answers as in the search's own, the
+// lent block used where they fit in it (and not one byte past it, which AddressSanitizer
+// would catch on the exact-sized block), left alone where they do not.
+TEST_P(SearchDiff, IndexesInLentMemoryGiveTheSameAnswers) {
+  for_each_input(GetParam(), 104729u, [](int seed, const Input& in, Rng&, int& failures) {
+    const int n = static_cast<int>(in.xs.size());
+    const std::size_t m = in.sections.size();
+    const std::size_t needed = BoxTree::memory_for(n) + DirectionSet::memory_for(n - 1);
+    for (const Lanes lanes : builds()) {
+      std::vector<int> own(m, -7);
+      answer_sections_by(FarBoxes::rented, in.xs.data(), in.ys.data(), n, in.sections.data(), m, own.data(), lanes);
+      for (const std::size_t size : {needed, needed - 64}) {
+        if (size == 0 || size > needed) continue;
+        constexpr unsigned char MARK = 0xA5;
+        char* const room = new (std::align_val_t{64}) char[size];
+        std::fill(room, room + size, static_cast<char>(MARK));
+        std::vector<int> lent(m, -7);
+        answer_sections_by(FarBoxes::rented, in.xs.data(), in.ys.data(), n, in.sections.data(), m, lent.data(), lanes,
+                           SearchRoom{room, size});
+        const bool touched = std::any_of(room, room + size, [](char c) { return c != static_cast<char>(MARK); });
+        ::operator delete[](room, std::align_val_t{64});
+        const bool searched = n >= 2 && m > 0;
+        if (lent != own || touched != (searched && size == needed)) {
+          ADD_FAILURE() << build_name(lanes) << " seed " << seed << " n " << n << " room " << size << " of " << needed
+                        << (lent != own ? ": answers differ" : touched ? ": a room too small was written" : ": room unused");
+          ++failures;
+        }
+      }
+    }
   });
 }
 
