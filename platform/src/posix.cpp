@@ -87,22 +87,25 @@ std::string upper_ansi(std::string text) {
   return out;
 }
 
+namespace {
+// Gives advice on the whole pages of unit bytes inside the block; the advice is a hint, its
+// failure harmless.
+void advise_whole_pages(void* data, std::size_t size, std::uintptr_t unit, int advice) {
+  const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(data) + unit - 1) & ~(unit - 1);
+  const std::uintptr_t stop = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(unit - 1);
+  if (stop > start) ::madvise(reinterpret_cast<void*>(start), stop - start, advice);
+}
+}  // namespace
+
 void prefer_huge_pages(void* data, std::size_t size) {
-  // Only the whole 2 MiB pages inside the block; the advice is a hint, its failure harmless.
-  constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
-  const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
-  const std::uintptr_t stop = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge - 1);
-  if (stop > start) ::madvise(reinterpret_cast<void*>(start), stop - start, MADV_HUGEPAGE);
+  advise_whole_pages(data, size, std::uintptr_t{2} << 20, MADV_HUGEPAGE);
 }
 
 void populate_pages(void* data, std::size_t size) {
 #ifdef MADV_POPULATE_WRITE
   // A first write to each small page is a fault, dearer than the page itself under a
-  // hypervisor; the advice is a hint, its failure (older kernels) harmless.
-  const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-  const std::uintptr_t stop = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
-  if (stop > start) ::madvise(reinterpret_cast<void*>(start), stop - start, MADV_POPULATE_WRITE);
+  // hypervisor; older kernels refuse the advice.
+  advise_whole_pages(data, size, static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)), MADV_POPULATE_WRITE);
 #else
   (void)data, (void)size;
 #endif
