@@ -318,20 +318,27 @@ WriteResult replace_file(const std::string& path, std::string_view data) {
     HANDLE probe =
         CreateFileW(target.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) return WriteResult::not_created;
-    if (probe != INVALID_HANDLE_VALUE) {
-      const bool disk = GetFileType(probe) == FILE_TYPE_DISK;
+    if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+    // Read through a handle that asks for none of the file's bytes, which no sharing mode
+    // held by another process can refuse: the probe above may have been refused for sharing.
+    links = 0;
+    HANDLE info_handle = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (info_handle != INVALID_HANDLE_VALUE) {
+      const bool disk = GetFileType(info_handle) == FILE_TYPE_DISK;
       BY_HANDLE_FILE_INFORMATION info{};
-      if (GetFileInformationByHandle(probe, &info)) {
+      if (GetFileInformationByHandle(info_handle, &info)) {
         links = info.nNumberOfLinks;
         created = info.ftCreationTime;
         old_size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
       }
-      CloseHandle(probe);
+      CloseHandle(info_handle);
       if (!disk) return WriteResult::not_created;
     }
   }
-  // Every name of a file with several must see the new bytes: it is written in place.
-  if (links > 1) return write_in_place_at(target, data);
+  // Every name of a file with several must see the new bytes: it is written in place, and so
+  // is a file whose names could not be counted.
+  if (links != 1) return write_in_place_at(target, data);
 
   // The full path ends in its name after the last backslash.
   const std::size_t cut = target.find_last_of(L'\\') + 1;
