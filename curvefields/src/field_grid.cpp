@@ -144,10 +144,13 @@ void FieldGrid::LoadSettings(const std::string& path) {
   // unreadable file is never replaced by an empty one.
   path_ = path;
   list_.Clear();
+  on_disk_.reset();
   SetRows(kDesignRows);
   ok_enabled_ = false;
   try {
-    Load(settings::ReadSettingsFile(path_));
+    std::string bytes = settings::ReadSettingsFile(path_);
+    Load(bytes);
+    on_disk_ = std::move(bytes);
   } catch (const std::bad_alloc&) {
     // Read, but too large to hold as lines and rows: as unreadable, and nothing half loaded.
     list_.Clear();
@@ -180,7 +183,20 @@ std::string FieldGrid::Store() {
   return list_.Bytes();
 }
 
-void FieldGrid::SaveSettings() { settings::WriteSettingsFile(path_, Store()); }
+bool FieldGrid::SaveSettings(const OverwriteQuestion& overwrite) {
+  // Another program may have written the file while the dialog was open: its change is not
+  // overwritten unasked. A file that cannot be read now counts as changed.
+  std::optional<std::string> now;
+  try {
+    now = settings::ReadSettingsFile(path_);
+  } catch (const settings::Error&) {
+  }
+  if (now != on_disk_ && !(overwrite && overwrite(ChangedFileQuestion(path_)))) return false;
+  std::string bytes = Store();
+  settings::WriteSettingsFile(path_, bytes);
+  on_disk_ = std::move(bytes);
+  return true;
+}
 
 // ---- What the grid shows ---------------------------------------------------------------
 
@@ -346,5 +362,13 @@ std::string FieldGrid::ErrorBoxText(std::string_view message) {
   if (text.empty() || text.back() != '.') text += '.';
   text += "\r\n\r\nPress OK to ignore and risk data corruption.";
   text += "\r\nPress Cancel to kill the program.";
+  return text;
+}
+
+std::string FieldGrid::ChangedFileQuestion(std::string_view path) {
+  std::string text = "Another program has changed the file \"";
+  text += path;
+  text += "\" since it was opened.\r\n\r\nPress Yes to overwrite it with these settings.";
+  text += "\r\nPress No to keep the other program's change.";
   return text;
 }

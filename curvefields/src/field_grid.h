@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,11 +80,19 @@ class FieldGrid {
   // editing off and enables OK.
   void Load(std::string_view file_bytes);
 
-  // Rewrites line i of the settings list from the three cells of row i, for every line of
-  // the list (the number of lines taken once, first), and writes the list to the path of
-  // LoadSettings. Throws settings::Error("Unable to create file \"<path>\"") or
-  // settings::Error("Stream write error"); the list keeps the rewritten lines either way.
-  void SaveSettings();
+  // Asked before a save that would overwrite another program's change: gets the question
+  // (ChangedFileQuestion) and answers true to overwrite it, false to keep it.
+  using OverwriteQuestion = std::function<bool(const std::string& question)>;
+
+  // First reads the file again: when its bytes are no longer those that LoadSettings read
+  // (or the last save wrote) - another program changed, replaced or removed it meanwhile -
+  // asks overwrite, and on false returns false with nothing written and nothing changed.
+  // Then rewrites line i of the settings list from the three cells of row i, for every
+  // line of the list (the number of lines taken once, first), writes the list to the path
+  // of LoadSettings and returns true. Throws settings::Error("Unable to create file
+  // \"<path>\"") or settings::Error("Stream write error"); the list keeps the rewritten
+  // lines either way.
+  bool SaveSettings(const OverwriteQuestion& overwrite);
 
   // The first step of SaveSettings alone: rewrites the lines and returns the file's bytes.
   std::string Store();
@@ -187,6 +196,11 @@ class FieldGrid {
   // next line, "Press Cancel to kill the program.". Line breaks are CR LF.
   static std::string ErrorBoxText(std::string_view message);
 
+  // The question asked before overwriting another program's change to the file at path:
+  // which file changed, then one line for each answer (Yes overwrites, No keeps the change
+  // and writes nothing). Line breaks are CR LF.
+  static std::string ChangedFileQuestion(std::string_view path);
+
  private:
   struct CellBytes {
     std::string original;  // as read from the file
@@ -202,6 +216,8 @@ class FieldGrid {
   std::vector<RowCells> rows_;
   settings::SettingsList list_;
   std::string path_;
+  // The file's bytes as last read or written here; none when it was never read.
+  std::optional<std::string> on_disk_;
   Cell current_{1, 0};
   bool editing_ = false;
   bool ok_enabled_ = false;

@@ -28,6 +28,9 @@ namespace fs = std::filesystem;
 constexpr const char* kDialog = "Curve Data Fields";
 constexpr const char* kErrorBox = "Horizontal Design Options";
 constexpr unsigned kErrorBoxStyle = 0x2011;  // MB_OKCANCEL | MB_ICONERROR | MB_TASKMODAL
+// The question before another program's change is overwritten, in the same style:
+// MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_TASKMODAL.
+constexpr unsigned kQuestionStyle = 0x2134;
 
 // The dialog's client area and where its parts lie in it, in pixels at 96 DPI, as both
 // front-ends lay it out.
@@ -72,6 +75,9 @@ struct Step {
     Paste,           // put text on the clipboard, then Ctrl+V
     BoxOk,           // the error box's OK (Enter), once it is shown
     BoxCancel,       // the error box's Cancel (Esc)
+    BoxYes,          // the overwrite question's Yes (Y), once it is shown
+    BoxNo,           // the overwrite question's No (N)
+    OtherWrites,     // another program writes `text` into the settings file
     Snap,            // remember how the picture looks
     PictureChanged,  // the picture looks different from the last Snap
   };
@@ -97,6 +103,33 @@ const Step kCancelPressed = PressAt(kCancel);
 const Step kCloseBox = Key("alt+F4");
 const Step kBoxOk = Make(Step::BoxOk);
 const Step kBoxCancel = Make(Step::BoxCancel);
+const Step kBoxYes = Make(Step::BoxYes);
+const Step kBoxNo = Make(Step::BoxNo);
+Step OtherWrites(std::string bytes) { return Make(Step::OtherWrites, {}, std::move(bytes)); }
+
+// The key that answers a box, for the steps that answer one; nullptr for the others.
+const char* BoxKey(Step::Kind kind) {
+  switch (kind) {
+    case Step::BoxOk: return "Return";
+    case Step::BoxCancel: return "Escape";
+    case Step::BoxYes: return "y";
+    case Step::BoxNo: return "n";
+    default: return nullptr;
+  }
+}
+
+// A box a case expects: the error box for a message, "%s" standing for the file's path, as
+// most cases write it; or the question before overwriting another program's change.
+struct Shown {
+  Shown(const char* error_message) : message(error_message) {}  // NOLINT(google-explicit-constructor)
+  static Shown OverwriteQuestion() {
+    Shown question("");
+    question.question = true;
+    return question;
+  }
+  std::string message;
+  bool question = false;
+};
 const Step kSnap = Make(Step::Snap);
 const Step kPictureChanged = Make(Step::PictureChanged);
 
@@ -106,7 +139,7 @@ struct DialogCase {
   std::vector<Step> steps;
   std::optional<std::string> saved;  // the file afterwards; none: no file at all
   // The error boxes shown, in order: their messages, "%s" standing for the file's path.
-  std::vector<std::string> boxes = {};
+  std::vector<Shown> boxes = {};
   const char* folder = "addon";  // the add-on folder, in the scratch folder
 };
 
@@ -120,6 +153,9 @@ const std::string kTwo = "H|Field|Label|Show\r\nK1|Radius|R|On\r\nK2|Length|Lm|O
 // Fields whose keys the picture draws.
 const std::string kFields = "HEAD|Data field|Label|Show\r\nRAD|Radius|R|On\r\nDEFL|Deflection|U|On\r\n"
                             "TANI|Tangent in|Ti|On\r\n";
+// kThree as another program leaves it: a line edited and one appended.
+const std::string kThreeEdited =
+    "H|Field|Label|Show\r\nK1|Radius|Rc|On\r\nK2|Length|Lm|On\r\nK3|Tangent|T|Off\r\nK4|Chord|C|On\r\n";
 std::string Rows(int count) {
   std::string file = "H|Field|Label|Show\r\n";
   for (int row = 1; row <= count; ++row) file.append("K").append(std::to_string(row)).append("|Field|L|On\r\n");
@@ -178,6 +214,21 @@ const DialogCase kCases[] = {
     {"AnsiBytesTheUserLeftStay", "H|Field|Label|Show\r\nK|Caption|L\xe4|On\r\nM|Caf\xe9|\xe9t\xe9|Off\r\n",
      {PressCell(1, 1), Key("End"), Type("x"), kOkPressed},
      "H|Field|Label|Show\r\nK|Caption|L\xe4x|On\r\nM|Caf\xe9|\xe9t\xe9|Off\r\n"},
+
+    // Another program changes the file while the dialog is open: OK asks before overwriting
+    // its change. No keeps it and writes nothing; the dialog stays open with the user's edits,
+    // and a later OK asks again. The same bytes written again are no change.
+    {"OtherProgramsChangeOverwrittenOnYes", kThree,
+     {PressCell(2, 1), Type("x"), OtherWrites(kThreeEdited), kOkPressed, kBoxYes},
+     Replaced(kThree, "|Lm|", "|x|"), {Shown::OverwriteQuestion()}},
+    {"OtherProgramsChangeKeptOnNo", kThree,
+     {PressCell(2, 1), Type("x"), OtherWrites(kThreeEdited), kOkPressed, kBoxNo, kCancelPressed},
+     kThreeEdited, {Shown::OverwriteQuestion()}},
+    {"OkAfterNoAsksAgain", kThree,
+     {PressCell(2, 1), Type("x"), OtherWrites(kThreeEdited), kOkPressed, kBoxNo, kOkPressed, kBoxYes},
+     Replaced(kThree, "|Lm|", "|x|"), {Shown::OverwriteQuestion(), Shown::OverwriteQuestion()}},
+    {"SameBytesWrittenAgainAreNoChange", kThree, {PressCell(2, 1), Type("x"), OtherWrites(kThree), kOkPressed},
+     Replaced(kThree, "|Lm|", "|x|")},
 
     // The picture answers a switch of the current row at once.
     {"PictureShowsASwitchAtOnce", kFields,
@@ -309,7 +360,7 @@ class Dialog : public ::testing::TestWithParam<DialogCase> {
 
   // One step; false when its window never appeared, which ends the case.
   bool Do(const Step& step) {
-    if (dialog_.empty() && step.kind != Step::BoxOk && step.kind != Step::BoxCancel) {
+    if (dialog_.empty() && !BoxKey(step.kind)) {
       dialog_ = Window(kDialog);
       if (dialog_.empty()) return false;
     }
@@ -348,13 +399,18 @@ class Dialog : public ::testing::TestWithParam<DialogCase> {
                       {screen_->display_entry()});
         Xdo({"key", "--delay", "30", "ctrl+v"});
         break;
+      case Step::OtherWrites:
+        e2e::write_file(SettingsFile(), step.text);
+        break;
       case Step::BoxOk:
-      case Step::BoxCancel: {
+      case Step::BoxCancel:
+      case Step::BoxYes:
+      case Step::BoxNo: {
         const std::string box = Window(kErrorBox);
         if (box.empty()) return false;
         const Place place = PlaceOf(box);
         Xdo({"mousemove", std::to_string(place.x + place.width / 2),
-             std::to_string(place.y + place.height / 2), "key", step.kind == Step::BoxOk ? "Return" : "Escape"});
+             std::to_string(place.y + place.height / 2), "key", BoxKey(step.kind)});
         // The box goes before the next step looks for the dialog.
         for (int attempt = 0; attempt < 100 && !Xdo({"search", "--onlyvisible", "--name", kErrorBox}).empty(); ++attempt)
           std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -411,12 +467,18 @@ TEST_P(Dialog, DoesWhatTheUserPressed) {
   // The boxes, read from the Qt program's plugin or from wine's trace of MessageBoxA.
   std::string printed;
   std::vector<e2e::Box> traced;
-  for (std::string text : c.boxes) {
-    if (const auto at = text.find("%s"); at != std::string::npos)
-      text.replace(at, 2, e2e::seen_path(SettingsFile()));
-    text += ".\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.";
+  const std::string path = e2e::seen_path(SettingsFile());
+  for (const Shown& box : c.boxes) {
+    std::string text = box.message;
+    if (box.question) {
+      text = "Another program has changed the file \"" + path + "\" since it was opened.\r\n\r\n"
+             "Press Yes to overwrite it with these settings.\r\nPress No to keep the other program's change.";
+    } else {
+      if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, path);
+      text += ".\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.";
+    }
     printed += std::string("BOX\n") + kErrorBox + "\n" + text + "\nEND\n";
-    traced.push_back({text, kErrorBox, kErrorBoxStyle});
+    traced.push_back({text, kErrorBox, box.question ? kQuestionStyle : kErrorBoxStyle});
   }
   if (e2e::native()) {
     EXPECT_EQ(result.output, printed);

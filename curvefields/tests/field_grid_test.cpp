@@ -3,9 +3,11 @@
 // these prove that each front-end forwards the same input and shows the same state.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,11 @@ std::string FileOfRows(int rows) {
     file.append("K").append(n).append("|x").append(n).append("|y|On\r\n");
   }
   return file;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
 }
 
 FieldGrid Loaded(const std::string& bytes) {
@@ -520,25 +527,119 @@ INSTANTIATE_TEST_SUITE_P(Table, Saves, testing::Values(
              [](FieldGrid& g) { g.SetLabel(2, "new"); }, "K|a|b|c\r\nK|d|e|f\r\n|nobar|new|\r\n"}),
     [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
-TEST(Saves, SaveSettingsWritesTheFileItRead) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "fieldgrid-save";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  const std::filesystem::path file = dir / "CvDisp.cfg";
-  core_test::WriteBytes(file, kSix);
+// A scratch folder with the settings file in it, removed afterwards.
+class SavedFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // Answers the overwrite question as told, and keeps every question asked.
+  FieldGrid::OverwriteQuestion Answer(bool overwrite) {
+    return [this, overwrite](const std::string& question) {
+      questions_.push_back(question);
+      return overwrite;
+    };
+  }
+
+  // One folder a process: CTest runs the cases of a table at once, each in its own.
+  const std::filesystem::path dir_ =
+      std::filesystem::temp_directory_path() /
+      ("fieldgrid-save-" + std::to_string(static_cast<unsigned long>(::getpid())));
+  const std::filesystem::path file_ = dir_ / "CvDisp.cfg";
+  std::vector<std::string> questions_;
+};
+
+TEST_F(SavedFile, SaveSettingsWritesTheFileItRead) {
+  core_test::WriteBytes(file_, kSix);
   FieldGrid grid;
-  grid.LoadSettings(file.string());
+  grid.LoadSettings(file_.string());
   grid.SelectCell(4, 1);
   grid.SetLabel(4, "Eo");
-  grid.SaveSettings();
-  const std::string bytes = core_test::ReadBytes(file);
+  EXPECT_TRUE(grid.SaveSettings(Answer(false)));
+  const std::string bytes = core_test::ReadBytes(file_);
   std::string expected = kSix;
   expected.replace(expected.find("|E|"), 3, "|Eo|");
   EXPECT_EQ(bytes, expected);
+  EXPECT_TRUE(questions_.empty()) << "the file was not changed by anyone else";
 
-  std::filesystem::remove_all(dir);
-  EXPECT_EQ(ErrorOf([&] { grid.SaveSettings(); }), "Unable to create file \"" + file.string() + "\"");
+  // Gone: the user is asked first, and the write then fails.
+  std::filesystem::remove_all(dir_);
+  EXPECT_EQ(ErrorOf([&] { grid.SaveSettings(Answer(true)); }), "Unable to create file \"" + file_.string() + "\"");
+  EXPECT_EQ(questions_.size(), 1u);
 }
+
+// Another program changes the file while the dialog is open: OK asks before overwriting it.
+struct OutsideChangeCase {
+  const char* name;
+  std::optional<std::string> other;  // what the other program leaves in the file; none: removed it
+  std::optional<bool> answer;        // the user's answer; none: must not be asked
+  bool written;                      // the dialog's bytes stand afterwards
+};
+
+void PrintTo(const OutsideChangeCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kEdited = Replaced(kSix, "|Tangent|T|On", "|Tangent|Tx|Off") + "NEW|Added|A|On\r\n";
+
+const OutsideChangeCase kOutsideChanges[] = {
+    {"Untouched", kSix, std::nullopt, true},
+    // Written again with the same bytes (a newer time): nothing to lose, nothing asked.
+    {"RewrittenWithTheSameBytes", kSix, std::nullopt, true},
+    {"EditedAndOverwritten", kEdited, true, true},
+    {"EditedAndKept", kEdited, false, false},
+    {"RemovedAndWrittenAgain", std::nullopt, true, true},
+    {"RemovedAndLeftAway", std::nullopt, false, false},
+    {"EmptiedAndKept", std::string(), false, false},
+};
+
+class OutsideChange : public SavedFile, public testing::WithParamInterface<OutsideChangeCase> {};
+
+TEST_P(OutsideChange, AskedOnlyWhenTheBytesDifferAndTheAnswerStands) {
+  const OutsideChangeCase& c = GetParam();
+  core_test::WriteBytes(file_, kSix);
+  FieldGrid grid;
+  grid.LoadSettings(file_.string());
+  grid.SelectCell(2, 1);
+  grid.SetLabel(2, "Lm");
+  const std::string ours = Replaced(kSix, "|Length|L|", "|Length|Lm|");
+  if (c.other) {
+    core_test::WriteBytes(file_, *c.other);
+  } else {
+    std::filesystem::remove(file_);
+  }
+
+  const bool saved = grid.SaveSettings(Answer(c.answer.value_or(false)));
+  EXPECT_EQ(saved, c.written);
+  if (c.answer) {
+    EXPECT_EQ(questions_, std::vector<std::string>{FieldGrid::ChangedFileQuestion(file_.string())});
+  } else {
+    EXPECT_TRUE(questions_.empty());
+  }
+  if (c.written) {
+    EXPECT_EQ(core_test::ReadBytes(file_), ours);
+  } else if (c.other) {
+    EXPECT_EQ(core_test::ReadBytes(file_), *c.other);
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(file_));
+  }
+  // Kept: the settings list is as loaded and the edits are still in the grid.
+  if (!c.written) {
+    EXPECT_EQ(grid.List().Bytes(), kSix);
+    EXPECT_EQ(grid.Text(2, 1), "Lm");
+  }
+
+  // A second OK asks again while the file still differs from what was read or written
+  // here, and not once it holds the bytes written here.
+  questions_.clear();
+  EXPECT_TRUE(grid.SaveSettings(Answer(true)));
+  EXPECT_EQ(questions_.size(), c.written ? 0u : 1u);
+  EXPECT_EQ(core_test::ReadBytes(file_), ours);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OutsideChange, testing::ValuesIn(kOutsideChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
 // Texts

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -51,6 +52,26 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
   QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// The question before another program's change to the file at path is overwritten.
+QString Question(const QString& path) {
+  return "Another program has changed the file \"" + path + "\" since it was opened.\r\n\r\n" +
+         QStringLiteral("Press Yes to overwrite it with these settings.\r\nPress No to keep the other program's change.");
+}
+
+// Hands the first real message box shown to act, from a timer that runs in its modal loop.
+void OnFirstBox(QTimer& timer, const std::function<void(QMessageBox*)>& act) {
+  QObject::connect(&timer, &QTimer::timeout, [&timer, act] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box || !box->isVisible()) continue;
+      timer.stop();
+      act(box);
+      return;
+    }
+  });
+  timer.start(10);
+}
+
 QString Message(const QString& text) {
   return text + QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.") +
          QStringLiteral("\r\nPress Cancel to kill the program.");
@@ -64,6 +85,8 @@ class HDOptTest : public QObject {
  private:
   std::unique_ptr<QTemporaryDir> dir_;
   std::vector<Box> boxes_;
+  // How the stand-in answers the overwrite question; the error box it answers OK.
+  QMessageBox::StandardButton question_answer_ = QMessageBox::Yes;
   std::unique_ptr<THDOpt> dialog_;
 
   QString Folder() const { return QDir::toNativeSeparators(dir_->path()) + QDir::separator(); }
@@ -124,9 +147,10 @@ class HDOptTest : public QObject {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
     boxes_.clear();
+    question_answer_ = QMessageBox::Yes;
     SetErrorBoxHook([this](const QString& caption, const QString& text) {
       boxes_.push_back({caption, text});
-      return QMessageBox::Ok;
+      return text.startsWith(QStringLiteral("Another program")) ? question_answer_ : QMessageBox::Ok;
     });
   }
 
@@ -346,21 +370,75 @@ class HDOptTest : public QObject {
       QCOMPARE(QDir(settings).entryList(QDir::Files | QDir::Hidden),
                QStringList{QStringLiteral("CvDisp.cfg")});
     }
-    QCOMPARE(boxes_.size(), std::size_t{1});
-    const QString expected = folderGone ? "Unable to create file \"" +
-                                              QString::fromLocal8Bit(dialog_->Fields().Path()) + "\"."
-                                        : QStringLiteral("Stream write error.");
-    QCOMPARE(boxes_[0].text, Message(expected));
+    // A file gone is another program's change: the user, asked first, chose to write.
+    const QString path = QString::fromLocal8Bit(dialog_->Fields().Path());
+    const std::size_t asked = folderGone ? 1 : 0;
+    QCOMPARE(boxes_.size(), asked + 1);
+    if (folderGone) QCOMPARE(boxes_[0].text, Question(path));
+    const QString expected =
+        folderGone ? "Unable to create file \"" + path + "\"." : QStringLiteral("Stream write error.");
+    QCOMPARE(boxes_[asked].text, Message(expected));
     QVERIFY(dialog_->isVisible());
     QCOMPARE(Grid()->Cell(2, 1), QStringLiteral("Lx"));
 
     if (folderGone) QVERIFY(QDir().rename(aside, settings));
     Click(Part("bbOK"));
-    QCOMPARE(boxes_.size(), std::size_t{1});
+    QCOMPARE(boxes_.size(), asked + 1);
     QVERIFY(!dialog_->isVisible());
     QByteArray edited = kSix;
     edited.replace("LEN|Length|L|", "LEN|Length|Lx|");
     QCOMPARE(ReadAll(FilePath()), edited);
+  }
+
+  // Another program changed the file while the dialog was open: OK asks in the error box's
+  // style; No writes nothing and leaves the dialog open with its edits, Yes writes them.
+  void okAsksBeforeOverwritingAnotherProgramsChange() {
+    Open(kSix);
+    Press(2, 1);
+    Editor()->selectAll();
+    QTest::keyClicks(Editor(), QStringLiteral("Lx"));
+    const QByteArray theirs = kSix + "NEW|Added|A|On\r\n";
+    WriteAll(FilePath(), theirs);
+
+    question_answer_ = QMessageBox::No;
+    Click(Part("bbOK"));
+    QCOMPARE(boxes_.size(), std::size_t{1});
+    QCOMPARE(boxes_[0].caption, QStringLiteral("Horizontal Design Options"));
+    QCOMPARE(boxes_[0].text, Question(QString::fromLocal8Bit(dialog_->Fields().Path())));
+    QCOMPARE(ReadAll(FilePath()), theirs);
+    QVERIFY(dialog_->isVisible());
+    QCOMPARE(Grid()->Cell(2, 1), QStringLiteral("Lx"));
+
+    question_answer_ = QMessageBox::Yes;
+    Click(Part("bbOK"));
+    QCOMPARE(boxes_.size(), std::size_t{2});
+    QVERIFY(!dialog_->isVisible());
+    QByteArray edited = kSix;
+    edited.replace("LEN|Length|L|", "LEN|Length|Lx|");
+    QCOMPARE(ReadAll(FilePath()), edited);
+  }
+
+  // The real question box, not the tests' stand-in: Yes and No with No the default and the
+  // answer to Esc, the warning icon, plain text.
+  void overwriteQuestionBoxDefaultsToNo() {
+    SetErrorBoxHook({});
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer answer;
+    OnFirstBox(answer, [&](QMessageBox* box) {
+      buttons = box->standardButtons();
+      default_button = box->standardButton(box->defaultButton());
+      icon = box->icon();
+      format = box->textFormat();
+      QTest::keyClick(box, Qt::Key_Escape);
+    });
+    QVERIFY(!AskToOverwrite(QStringLiteral("changed")));
+    QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(default_button, QMessageBox::No);
+    QCOMPARE(icon, QMessageBox::Warning);
+    QCOMPARE(format, Qt::PlainText);
   }
 
   void errorBoxTextEndsInOneFullStop_data() {
@@ -766,17 +844,11 @@ class HDOptTest : public QObject {
     QString format;
     QString text;
     QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-      for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        if (!box || !box->isVisible()) continue;
-        answer.stop();
-        format = box->textFormat() == Qt::PlainText ? "plain" : "not plain";
-        text = box->text();
-        box->button(QMessageBox::Ok)->click();
-      }
+    OnFirstBox(answer, [&](QMessageBox* box) {
+      format = box->textFormat() == Qt::PlainText ? "plain" : "not plain";
+      text = box->text();
+      box->button(QMessageBox::Ok)->click();
     });
-    answer.start(10);
     const std::string path =
         settings::SettingsPath(QFile::encodeName(folder + u'/').toStdString(), '/');
     dialog_ = std::make_unique<THDOpt>(path);

@@ -35,6 +35,14 @@ std::optional<unsigned long long> temp_owner(std::string_view entry, std::string
 // another machine sharing the folder has a process id that means nothing here.
 inline constexpr long long stale_after_seconds = 60;
 
+// How long an in-place writer waits for another one's lock before it gives up (not_created)
+// rather than wait for ever behind a process that hangs.
+inline constexpr unsigned in_place_lock_wait_ms = 30000;
+
+// Where Windows's in-place writers lock (LockFileEx): one byte far past any file's end, so
+// that locking it keeps no reader from the bytes themselves.
+inline constexpr unsigned long long in_place_lock_offset = 0x7FFFFFFFFFFFFFFEull;
+
 // Writes data over the start of an open file and sets its length, keeping the old bytes first
 // so that a failed write can be undone. File offers read_all(FileBytes&) -> ReadResult,
 // write_at_start(string_view) -> bool, set_length(size_t) -> bool and sync() -> bool.

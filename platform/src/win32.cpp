@@ -175,13 +175,27 @@ struct InPlace {
   bool sync() const { return FlushFileBuffers(file); }
 };
 
-// A byte far past any file's end, locked by in-place writers so that two of them and their
-// restores never mix; locking it keeps no reader from the bytes themselves.
 OVERLAPPED lock_place() {
   OVERLAPPED place{};
-  place.Offset = 0xFFFFFFFE;
-  place.OffsetHigh = 0x7FFFFFFF;
+  place.Offset = static_cast<DWORD>(in_place_lock_offset);
+  place.OffsetHigh = static_cast<DWORD>(in_place_lock_offset >> 32);
   return place;
+}
+
+// Takes the in-place writers' lock, so that two of them and their restores never mix. A lock
+// held elsewhere is waited for, but no longer than in_place_lock_wait_ms: a writer that hangs
+// must not hang us too.
+enum class Locked { yes, busy, unsupported };
+Locked lock_for_writing(HANDLE file) {
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    OVERLAPPED place = lock_place();
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place)) return Locked::yes;
+    const DWORD error = GetLastError();
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return Locked::unsupported;
+    if (GetTickCount64() - start >= in_place_lock_wait_ms) return Locked::busy;
+    Sleep(10);
+  }
 }
 
 WriteResult write_in_place_at(const std::wstring& target, std::string_view data) {
@@ -193,13 +207,16 @@ WriteResult write_in_place_at(const std::wstring& target, std::string_view data)
     CloseHandle(file);
     return WriteResult::not_created;
   }
-  OVERLAPPED place = lock_place();
-  // Waits for another in-place writer; a system without such locks is written as before.
-  const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &place);
+  // A system without such locks is written as before.
+  const Locked locked = lock_for_writing(file);
+  if (locked == Locked::busy) {
+    CloseHandle(file);
+    return WriteResult::not_created;
+  }
   InPlace in_place{file};
   const WriteResult result = write_in_place(in_place, data);
-  if (locked) {
-    place = lock_place();
+  if (locked == Locked::yes) {
+    OVERLAPPED place = lock_place();
     UnlockFileEx(file, 0, 1, 0, &place);
   }
   // The bytes are on disk once synced: a failing close changes nothing there.
@@ -318,20 +335,27 @@ WriteResult replace_file(const std::string& path, std::string_view data) {
     HANDLE probe =
         CreateFileW(target.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) return WriteResult::not_created;
-    if (probe != INVALID_HANDLE_VALUE) {
-      const bool disk = GetFileType(probe) == FILE_TYPE_DISK;
+    if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+    // Read through a handle that asks for none of the file's bytes, which no sharing mode
+    // held by another process can refuse: the probe above may have been refused for sharing.
+    links = 0;
+    HANDLE info_handle = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (info_handle != INVALID_HANDLE_VALUE) {
+      const bool disk = GetFileType(info_handle) == FILE_TYPE_DISK;
       BY_HANDLE_FILE_INFORMATION info{};
-      if (GetFileInformationByHandle(probe, &info)) {
+      if (GetFileInformationByHandle(info_handle, &info)) {
         links = info.nNumberOfLinks;
         created = info.ftCreationTime;
         old_size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
       }
-      CloseHandle(probe);
+      CloseHandle(info_handle);
       if (!disk) return WriteResult::not_created;
     }
   }
-  // Every name of a file with several must see the new bytes: it is written in place.
-  if (links > 1) return write_in_place_at(target, data);
+  // Every name of a file with several must see the new bytes: it is written in place, and so
+  // is a file whose names could not be counted.
+  if (links != 1) return write_in_place_at(target, data);
 
   // The full path ends in its name after the last backslash.
   const std::size_t cut = target.find_last_of(L'\\') + 1;

@@ -1,5 +1,6 @@
 // A replaced file stays what it was on Windows, as wine shows it: the attributes and the
-// creation time that ReplaceFileW keeps, and every name of a file with several.
+// creation time that ReplaceFileW keeps, and every name of a file with several, also while
+// another process holds it open; and how long a writer in place waits for another's lock.
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,65 @@ TEST_F(ReplaceOnWindows, EveryNameOfALinkedFileSeesTheNewBytes) {
   EXPECT_EQ(e2e::read_file(target_), NEW);
   EXPECT_EQ(e2e::read_file(target_.parent_path() / "other.out"), NEW);
   EXPECT_EQ(fs::hard_link_count(target_), 2u);
+  EXPECT_EQ(e2e::names_in(target_.parent_path()), (std::set<std::string>{"DATA.$O$", "other.out"}));
+}
+
+// A file of two names held open by another process: however that process shares it, either
+// both names see the new bytes or the replace fails and both keep the old ones; never is one
+// name replaced alone (status 0 with the other name still old).
+struct HeldLinkCase {
+  const char* name;
+  const char* sharing;  // what the holder lets others do: read, write, delete
+  int status;           // the tool's: 0 replaced, 1 not created
+};
+
+void PrintTo(const HeldLinkCase& c, std::ostream* os) { *os << c.name; }
+
+const HeldLinkCase HELD_LINKS[] = {
+    {"SharingEverything", "rwd", 0},
+    // Neither written in place nor renamed: the holder lets no one write.
+    {"SharingReadAndDelete", "rd", 1},
+    {"SharingRead", "r", 1},
+};
+
+class HeldLinkedFile : public ReplaceOnWindows, public testing::WithParamInterface<HeldLinkCase> {};
+
+TEST_P(HeldLinkedFile, EveryNameSeesTheSameBytes) {
+  const HeldLinkCase& c = GetParam();
+  const fs::path other = target_.parent_path() / "other.out";
+  fs::create_hard_link(target_, other);
+  const e2e::Result r = e2e::run(tool_,
+                                 {"run", "--hold", e2e::seen_path(target_), "--share", c.sharing, "--",
+                                  e2e::seen_path(tool_), "replace", e2e::seen_path(target_),
+                                  e2e::seen_path(scratch_.root() / "source")},
+                                 scratch_.root());
+  const std::string expected = c.status == 0 ? NEW : OLD;
+  EXPECT_EQ(r.status, c.status) << r.output;
+  EXPECT_EQ(e2e::read_file(target_), expected);
+  EXPECT_EQ(e2e::read_file(other), expected);
+  EXPECT_EQ(fs::hard_link_count(target_), 2u);
+  EXPECT_EQ(e2e::names_in(target_.parent_path()), (std::set<std::string>{"DATA.$O$", "other.out"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sharing, HeldLinkedFile, testing::ValuesIn(HELD_LINKS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file written in place (it has two names) whose writers' lock another process holds and
+// never lets go: the replace gives up after half a minute (not created), as on Linux, instead
+// of waiting for ever. The holder ends only once the replace it started has ended.
+TEST_F(ReplaceOnWindows, GivesUpOnAWritersLockThatIsNeverReleased) {
+  const fs::path other = target_.parent_path() / "other.out";
+  fs::create_hard_link(target_, other);
+  e2e::Started holder(tool_,
+                      {"run", "--hold", e2e::seen_path(target_), "--share", "rwd", "--lock", "writers", "--",
+                       e2e::seen_path(tool_), "replace", e2e::seen_path(target_),
+                       e2e::seen_path(scratch_.root() / "source")},
+                      scratch_.root());
+  // Far past the bound: a replace that waits for ever is killed with its holder (status -1).
+  const e2e::Result r = holder.wait(150);
+  EXPECT_EQ(r.status, 1) << "-1: still waiting for the lock after 150 s";
+  EXPECT_EQ(e2e::read_file(target_), OLD);
+  EXPECT_EQ(e2e::read_file(other), OLD);
   EXPECT_EQ(e2e::names_in(target_.parent_path()), (std::set<std::string>{"DATA.$O$", "other.out"}));
 }
 

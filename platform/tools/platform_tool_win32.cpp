@@ -1,6 +1,8 @@
 // The Windows build of the test tool; see platform_tool_posix.cpp for what it does. Here the
 // held file's sharing is that of CreateFileW, and PROGRAM is started with its path as written,
-// so that a relative path stays relative in the program's own argument 0.
+// so that a relative path stays relative in the program's own argument 0. Here alone,
+// "run --lock writers" also takes the in-place writers' lock on the held file, as a writer
+// that hangs would hold it, until the end.
 
 #include <fcntl.h>
 #include <io.h>
@@ -14,6 +16,7 @@
 
 #include "entries_beside.h"
 #include "platform/os.h"
+#include "replace_steps.h"
 
 namespace {
 
@@ -105,6 +108,7 @@ int run(int argc, wchar_t** argv) {
   DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
   int times = 1;
   int release_after = -1;
+  bool lock_writers = false;
   int i = 2;
   for (; i < argc && std::wcscmp(argv[i], L"--") != 0; i += 2) {
     if (i + 1 >= argc) return 125;
@@ -112,6 +116,7 @@ int run(int argc, wchar_t** argv) {
     else if (!std::wcscmp(argv[i], L"--share")) share = sharing(argv[i + 1]);
     else if (!std::wcscmp(argv[i], L"--times")) times = _wtoi(argv[i + 1]);
     else if (!std::wcscmp(argv[i], L"--release-after-new-file")) release_after = _wtoi(argv[i + 1]);
+    else if (!std::wcscmp(argv[i], L"--lock") && !std::wcscmp(argv[i + 1], L"writers")) lock_writers = true;
     else return 125;
   }
   if (i + 1 >= argc || times < 1) return 125;
@@ -122,6 +127,12 @@ int run(int argc, wchar_t** argv) {
     held =
         CreateFileW(hold, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (held == INVALID_HANDLE_VALUE) return 124;
+    if (lock_writers) {
+      OVERLAPPED place{};
+      place.Offset = static_cast<DWORD>(platform::in_place_lock_offset);
+      place.OffsetHigh = static_cast<DWORD>(platform::in_place_lock_offset >> 32);
+      if (!LockFileEx(held, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place)) return 124;
+    }
   }
 
   std::wstring command_line;
@@ -168,7 +179,7 @@ int wmain(int argc, wchar_t** argv) {
   std::fprintf(stderr,
                "usage: platform_tool replace TARGET SOURCE\n"
                "       platform_tool describe FILE | mark FILE\n"
-               "       platform_tool run [--hold FILE] [--share r|rw|rwd] [--release-after-new-file MS] [--times N]\n"
-               "                         -- PROGRAM [ARGUMENTS...]\n");
+               "       platform_tool run [--hold FILE] [--share r|rw|rwd] [--lock writers]\n"
+               "                         [--release-after-new-file MS] [--times N] -- PROGRAM [ARGUMENTS...]\n");
   return 125;
 }

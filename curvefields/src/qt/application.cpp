@@ -13,14 +13,17 @@ namespace {
 
 ErrorBoxHook error_box_hook;
 
-QMessageBox::StandardButton AskUser(const QString& caption, const QString& text) {
+// The modal box in the error box's style: the application's title as caption, the text as
+// it is (a path holding "<b>" stays "<b>", and the line breaks stay line breaks).
+QMessageBox::StandardButton AskUser(const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton default_button,
+                                    QMessageBox::StandardButton escape_button) {
+  const QString caption = QCoreApplication::applicationName();
   if (error_box_hook) return error_box_hook(caption, text);
-  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok | QMessageBox::Cancel);
-  // A message box shows its text as it is: a path holding "<b>" stays "<b>", and the
-  // line breaks stay line breaks.
+  QMessageBox box(icon, caption, text, buttons);
   box.setTextFormat(Qt::PlainText);
-  box.setDefaultButton(QMessageBox::Ok);
-  box.setEscapeButton(QMessageBox::Cancel);
+  box.setDefaultButton(default_button);
+  box.setEscapeButton(escape_button);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -46,11 +49,18 @@ QString ErrorBoxText(const QString& message) {
 }
 
 void ShowError(const QString& message) {
-  if (AskUser(QCoreApplication::applicationName(), ErrorBoxText(message)) == QMessageBox::Ok)
+  if (AskUser(ErrorBoxText(message), QMessageBox::Critical, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
+              QMessageBox::Cancel) == QMessageBox::Ok)
     return;
   // Ends here and now: no further handler, no destructor of the dialog, nothing written.
   std::fflush(nullptr);
   std::_Exit(0);
+}
+
+bool AskToOverwrite(const QString& question) {
+  // No, the default, keeps the other program's change: a stray Enter loses nothing.
+  return AskUser(question, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 void Guarded(const std::function<void()>& handler) {

@@ -165,7 +165,10 @@ void THDOpt::LoadSettings() {
   fields_.LoadSettings(settings_path_);
 }
 
-void THDOpt::SaveSettings() { fields_.SaveSettings(); }
+bool THDOpt::SaveSettings() {
+  return fields_.SaveSettings(
+      [](const std::string& question) { return AskToOverwrite(QString::fromLocal8Bit(question)); });
+}
 
 void THDOpt::ShowFields() {
   ui_.sgCvData->ShowFields();
@@ -186,8 +189,8 @@ void THDOpt::ShowButtons() {
 }
 
 void THDOpt::bbOKClick() {
-  SaveSettings();
-  close();
+  // Kept another program's change: the dialog stays open with the user's edits.
+  if (SaveSettings()) close();
 }
 
 void THDOpt::bbCancelClick() { close(); }

@@ -50,7 +50,8 @@ class THDOpt : public QWidget {
   class ShowOnExit;
 
   void LoadSettings();
-  void SaveSettings();
+  // False when the user kept another program's change to the file: nothing was written.
+  bool SaveSettings();
   // Shows the FieldGrid's state: cells and editor in the grid, which buttons are enabled.
   void ShowFields();
   void ShowButtons();

@@ -1,5 +1,7 @@
 #pragma once
-// The application's error box, in which every error that leaves a handler is shown.
+// The application's error box, in which every error that leaves a handler is shown, and the
+// question in the same style before another program's change to the settings file is
+// overwritten.
 
 #include <windows.h>
 
@@ -9,3 +11,8 @@
 // user chooses OK. Cancel, or closing the box, ends the program at once with exit status 0.
 // owner: the dialog while it is on screen, otherwise nullptr.
 void ShowError(HWND owner, std::string_view message);
+
+// Asks whether to overwrite another program's change to the settings file (the question,
+// FieldGrid::ChangedFileQuestion, as ShowError takes a message): true for Yes; No, the
+// default, keeps the change.
+bool AskToOverwrite(HWND owner, std::string_view question);

@@ -320,8 +320,10 @@ void THDOpt::FormCreate() {
 
 void THDOpt::bbOKClick() {
   Guarded([this] {
-    grid_.SaveSettings();
-    DestroyWindow(window_);
+    const HWND owner = window_;
+    // Kept another program's change: the dialog stays open with the user's edits.
+    if (grid_.SaveSettings([owner](const std::string& question) { return AskToOverwrite(owner, question); }))
+      DestroyWindow(window_);
   });
   if (IsWindow(window_)) Refresh();
 }

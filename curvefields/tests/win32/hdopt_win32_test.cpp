@@ -38,14 +38,25 @@ std::wstring Message(const std::wstring& first) {
   return first + L"\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.";
 }
 
+std::wstring Question(const std::string& path) {
+  return L"Another program has changed the file \"" + std::wstring(path.begin(), path.end()) +
+         L"\" since it was opened.\r\n\r\nPress Yes to overwrite it with these settings.\r\n"
+         L"Press No to keep the other program's change.";
+}
+
 struct Box {
   std::wstring caption;
   std::wstring text;
   bool ok_and_cancel = false;
   bool error_icon = false;
+  bool yes_and_no = false;
+  bool warning_icon = false;
+  bool no_is_default = false;
 };
 
 std::vector<Box> boxes;
+// How the overwrite question is answered; the error box is answered OK.
+int question_answer = IDYES;
 
 std::wstring WindowText(HWND window) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
@@ -53,7 +64,8 @@ std::wstring WindowText(HWND window) {
   return text;
 }
 
-// Runs inside the error box's modal loop: records the box and answers OK.
+// Runs inside a box's modal loop: records the box and answers OK, or the overwrite question
+// as question_answer says.
 void CALLBACK AnswerBox(HWND, UINT, UINT_PTR, DWORD) {
   HWND box = FindWindowW(L"#32770", L"Horizontal Design Options");
   if (!box) return;
@@ -62,11 +74,18 @@ void CALLBACK AnswerBox(HWND, UINT, UINT_PTR, DWORD) {
   seen.text = WindowText(GetDlgItem(box, 0xFFFF));
   seen.ok_and_cancel = GetDlgItem(box, IDOK) && GetDlgItem(box, IDCANCEL) && !GetDlgItem(box, IDYES);
   // The box's icon control holds the system's error icon.
+  seen.yes_and_no = GetDlgItem(box, IDYES) && GetDlgItem(box, IDNO) && !GetDlgItem(box, IDOK);
+  const HWND no = GetDlgItem(box, IDNO);
+  seen.no_is_default = no && (GetWindowLongW(no, GWL_STYLE) & BS_DEFPUSHBUTTON) && GetFocus() == no;
   const HICON error = LoadIconW(nullptr, IDI_ERROR);
-  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-    if (reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0)) == error) seen.error_icon = true;
+  const HICON warning = LoadIconW(nullptr, IDI_WARNING);
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    const auto icon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
+    if (icon == error) seen.error_icon = true;
+    if (icon == warning) seen.warning_icon = true;
+  }
   boxes.push_back(seen);
-  SendMessageW(box, WM_COMMAND, IDOK, 0);
+  SendMessageW(box, WM_COMMAND, seen.yes_and_no ? question_answer : IDOK, 0);
 }
 
 std::string ReadAll(const fs::path& path) {
@@ -99,6 +118,7 @@ class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     boxes.clear();
+    question_answer = IDYES;
     timer_ = SetTimer(nullptr, 0, 20, AnswerBox);
     folder_ = fs::temp_directory_path() /
               ("hdopt-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count_));
@@ -536,9 +556,11 @@ TEST_F(DialogTest, FailedSaveKeepsTheDialogAndItsEdits) {
   const fs::path aside = folder_ / "Aside";
   fs::rename(settings, aside);
   Click(Ok());
-  ASSERT_EQ(boxes.size(), 1u);
+  // A file gone is another program's change: the user, asked first, chose to write.
+  ASSERT_EQ(boxes.size(), 2u);
   const std::string path = PathSeen();
-  EXPECT_EQ(boxes[0].text, Message(L"Unable to create file \"" + std::wstring(path.begin(), path.end()) + L"\"."));
+  EXPECT_EQ(boxes[0].text, Question(path));
+  EXPECT_EQ(boxes[1].text, Message(L"Unable to create file \"" + std::wstring(path.begin(), path.end()) + L"\"."));
   EXPECT_FALSE(Closed());
   EXPECT_EQ(Cell(2, 1), L"Lx");
 
@@ -547,7 +569,37 @@ TEST_F(DialogTest, FailedSaveKeepsTheDialogAndItsEdits) {
   EXPECT_TRUE(Closed());
   const std::size_t at = kSix.find("|L|");
   EXPECT_EQ(ReadAll(FilePath()), kSix.substr(0, at) + "|Lx|" + kSix.substr(at + 3));
-  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes.size(), 2u);
+}
+
+// Another program changed the file while the dialog was open: OK asks in the error box's
+// style, No the default; No writes nothing and leaves the dialog open with its edits, Yes
+// writes them.
+TEST_F(DialogTest, OkAsksBeforeOverwritingAnotherProgramsChange) {
+  Open(kSix);
+  Press(2, 1);
+  Type(L"Lx");
+  const std::string theirs = kSix + "NEW|Added|A|On\r\n";
+  WriteAll(FilePath(), theirs);
+
+  question_answer = IDNO;
+  Click(Ok());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, L"Horizontal Design Options");
+  EXPECT_EQ(boxes[0].text, Question(PathSeen()));
+  EXPECT_TRUE(boxes[0].yes_and_no);
+  EXPECT_TRUE(boxes[0].warning_icon);
+  EXPECT_TRUE(boxes[0].no_is_default);
+  EXPECT_EQ(ReadAll(FilePath()), theirs);
+  EXPECT_FALSE(Closed());
+  EXPECT_EQ(Cell(2, 1), L"Lx");
+
+  question_answer = IDYES;
+  Click(Ok());
+  EXPECT_EQ(boxes.size(), 2u);
+  EXPECT_TRUE(Closed());
+  const std::size_t at = kSix.find("|L|");
+  EXPECT_EQ(ReadAll(FilePath()), kSix.substr(0, at) + "|Lx|" + kSix.substr(at + 3));
 }
 
 struct ToggleCase {
