@@ -355,24 +355,59 @@ void ListGrid::Press(FieldGrid::MouseButton button, int row, int col) {
   apply_([&](FieldGrid& grid) { grid.Press(button, row, col); });
 }
 
-void ListGrid::Step(FieldGrid::Step step) {
-  const int page = std::max(ListView_GetCountPerPage(list_), 1);
-  apply_([&](FieldGrid& grid) { grid.StepTo(step, page); });
-}
-
-bool ListGrid::StepKey(WPARAM key) {
-  const bool control = KeyDown(VK_CONTROL);
+bool ListGrid::AnswerKey(UINT message, WPARAM key, LPARAM flags, bool in_editor) {
+  using K = FieldGrid::Key;
+  K which{};
   switch (key) {
-    case VK_LEFT: Step(FieldGrid::Step::Left); return true;
-    case VK_RIGHT: Step(FieldGrid::Step::Right); return true;
-    case VK_UP: Step(FieldGrid::Step::Up); return true;
-    case VK_DOWN: Step(FieldGrid::Step::Down); return true;
-    case VK_PRIOR: Step(FieldGrid::Step::PageUp); return true;
-    case VK_NEXT: Step(FieldGrid::Step::PageDown); return true;
-    case VK_HOME: Step(control ? FieldGrid::Step::First : FieldGrid::Step::Home); return true;
-    case VK_END: Step(control ? FieldGrid::Step::Last : FieldGrid::Step::End); return true;
+    case VK_LEFT: which = K::Left; break;
+    case VK_RIGHT: which = K::Right; break;
+    case VK_UP: which = K::Up; break;
+    case VK_DOWN: which = K::Down; break;
+    case VK_PRIOR: which = K::PageUp; break;
+    case VK_NEXT: which = K::PageDown; break;
+    case VK_HOME: which = K::Home; break;
+    case VK_END: which = K::End; break;
+    case VK_F2: which = K::F2; break;
+    case VK_ESCAPE: which = K::Escape; break;
     default: return false;
   }
+  // Alt comes with the key itself: a system key with the context bit.
+  const bool alt = message == WM_SYSKEYDOWN && (flags & (1 << 29)) != 0;
+  const FieldGrid::KeyStroke stroke{which, KeyDown(VK_CONTROL), alt, KeyDown(VK_SHIFT)};
+  FieldGrid::KeyFocus focus;
+  if (in_editor) {
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(editor_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const auto length = static_cast<DWORD>(GetWindowTextLengthW(editor_));
+    focus = {true, start == 0 && end == 0, start == length && end == length, start != end};
+  }
+  if (grid_.DecideKey(stroke, focus).action == FieldGrid::KeyAction::Control) return false;
+  const int page = std::max(ListView_GetCountPerPage(list_), 1);
+  FieldGrid::KeyDecision decision;
+  apply_([&](FieldGrid& grid) { decision = grid.KeyDown(stroke, focus, page); });
+  if (!IsWindow(list_)) return true;
+  switch (decision.action) {
+    case FieldGrid::KeyAction::CaretToEnd:
+      // As Windows grids do with F2: the label to edit, the caret after its last character.
+      ScrollIntoView(grid_.Current());
+      if (IsWindowVisible(editor_)) {
+        SetFocus(editor_);
+        const auto length = static_cast<WPARAM>(GetWindowTextLengthW(editor_));
+        SendMessageW(editor_, EM_SETSEL, length, static_cast<LPARAM>(length));
+      }
+      break;
+    case FieldGrid::KeyAction::RestoreLabel:
+      SendMessageW(editor_, EM_SETSEL, 0, -1);
+      break;
+    case FieldGrid::KeyAction::MoveUp:
+    case FieldGrid::KeyAction::MoveDown:
+      NotifyWinEvent(EVENT_OBJECT_REORDER, list_, OBJID_CLIENT, CHILDID_SELF);
+      break;
+    default:
+      break;
+  }
+  return true;
 }
 
 LRESULT ListGrid::Notify(const NMHDR& header) {
@@ -431,11 +466,16 @@ LRESULT CALLBACK ListGrid::ListProc(HWND window, UINT message, WPARAM wparam, LP
   }
   switch (message) {
     case WM_GETDLGCODE:
-      // Arrows and characters for the grid; Tab and Enter stay with the dialog.
+      // Arrows and characters for the grid; Tab, Enter and Esc stay with the dialog.
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_KEYDOWN:
-      if (self.StepKey(wparam)) return 0;
+      if (self.AnswerKey(message, wparam, lparam, false)) return 0;
       if (wparam == VK_SPACE || wparam == VK_ADD) return 0;  // no ListView selecting or sizing
+      break;
+    case WM_SYSKEYDOWN:
+      // Done, and then the system's own handling, which keeps the Alt key's release from
+      // opening the window menu.
+      if (self.AnswerKey(message, wparam, lparam, false)) return DefWindowProcW(window, message, wparam, lparam);
       break;
     case WM_CHAR:
       // Typing never searches for a cell by its text.
@@ -520,17 +560,25 @@ LRESULT CALLBACK ListGrid::EditorProc(HWND window, UINT message, WPARAM wparam, 
     }
     return 0;
   }
-  if (message == WM_KEYDOWN && !KeyDown(VK_CONTROL) && !KeyDown(VK_SHIFT)) {
-    DWORD start = 0;
-    DWORD end = 0;
-    SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    const auto length = static_cast<DWORD>(GetWindowTextLengthW(window));
-    // Left at the start and Right at the end leave the cell sideways; Up, Down and the
-    // page keys move between rows as they do in the grid.
-    const bool leave = (wparam == VK_LEFT && start == end && start == 0) ||
-                       (wparam == VK_RIGHT && start == end && end == length) || wparam == VK_UP ||
-                       wparam == VK_DOWN || wparam == VK_PRIOR || wparam == VK_NEXT;
-    if (leave && self.StepKey(wparam)) return 0;
+  switch (message) {
+    case WM_GETDLGCODE: {
+      // Esc belongs to the editor (it puts back the label), not to the dialog.
+      const auto* asked = reinterpret_cast<const MSG*>(lparam);
+      const LRESULT code = DefSubclassProc(window, message, wparam, lparam);
+      if (asked && asked->message == WM_KEYDOWN && asked->wParam == VK_ESCAPE) return code | DLGC_WANTMESSAGE;
+      return code;
+    }
+    case WM_KEYDOWN:
+      if (self.AnswerKey(message, wparam, lparam, true)) return 0;
+      break;
+    case WM_SYSKEYDOWN:
+      if (self.AnswerKey(message, wparam, lparam, true)) return DefWindowProcW(window, message, wparam, lparam);
+      break;
+    case WM_CHAR:
+      if (wparam == 0x1B) return 0;  // Esc was the restore; the EDIT would beep at it
+      break;
+    default:
+      break;
   }
   return DefSubclassProc(window, message, wparam, lparam);
 }

@@ -55,8 +55,9 @@ class ListGrid {
                                      UINT_PTR id, DWORD_PTR self);
 
   void Press(FieldGrid::MouseButton button, int row, int col);
-  void Step(FieldGrid::Step step);
-  bool StepKey(WPARAM key);
+  // A key down in the ListView or its editor, as the key table decides it; false when it is
+  // the control's own.
+  bool AnswerKey(UINT message, WPARAM key, LPARAM flags, bool in_editor);
   void ShowColumns();
   void ShowRows();
   void ShowEditor();
