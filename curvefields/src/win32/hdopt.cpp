@@ -106,6 +106,8 @@ THDOpt::THDOpt(HINSTANCE instance, std::string settings_path)
       cancel_glyph_(instance, IDR_CANCEL_1X, IDR_CANCEL_2X),
       up_glyph_(instance, IDR_UP_1X, IDR_UP_2X),
       down_glyph_(instance, IDR_DOWN_1X, IDR_DOWN_2X) {
+  // The picture's layers decode beside the building of the dialog.
+  picture_.StartLoading(GetDpiForSystem());
   com_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   // The host that started the program is in front now; the dialog opens on its monitor.
   if (const HWND front = GetForegroundWindow(); front && IsWindowVisible(front) && !IsIconic(front)) {
@@ -126,6 +128,8 @@ THDOpt::~THDOpt() {
 
 void THDOpt::Create(HWND window) {
   window_ = window;
+  // The picture's own window paints it, once a paint; the dialog paints nothing under it.
+  SetWindowLongPtrW(window_, GWL_STYLE, GetWindowLongPtrW(window_, GWL_STYLE) | WS_CLIPCHILDREN);
   // Tab order is creation order: OK, Cancel, the panel (grid, Up, Down).
   bbOK_ = MakeButton(window_, IDC_BBOK, accessible::kOkName);
   bbCancel_ = MakeButton(window_, IDC_BBCANCEL, accessible::kCancelName);
@@ -178,6 +182,7 @@ void THDOpt::Create(HWND window) {
 
 void THDOpt::Layout(UINT dpi, const RECT& work_area) {
   dpi_ = dpi;
+  work_area_ = work_area;
   const HFONT old_font = font_;
   font_ = CreateFontW(-layout::Scale(layout::kFontPixels, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
                       FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
@@ -278,7 +283,14 @@ void THDOpt::Show() {
   UINT dpi_x = 0, dpi_y = 0;
   if (FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y)) || dpi_x == 0) dpi_x = GetDpiForWindow(window_);
   const RECT work = WorkAreaOf(monitor);
-  Layout(dpi_x, work);
+  // Laid out already when the dialog was built on this monitor: fonts, icons and glyphs
+  // are not made twice.
+  if (dpi_x != dpi_ || !EqualRect(&work, &work_area_)) Layout(dpi_x, work);
+  // Everything the first paint needs is ready before the window shows: the picture is
+  // rendered for its place now, so that the first frame is the whole dialog.
+  picture_.Show(picture::ViewOf(grid_));
+  const RECT picture = PictureRect();
+  picture_.Prepare({picture.right - picture.left, picture.bottom - picture.top});
   RECT window{};
   GetWindowRect(window_, &window);
   const ScreenPoint at = PlaceWindow(window.right - window.left, window.bottom - window.top,
@@ -356,13 +368,6 @@ bool THDOpt::Command(int id) {
   return id == IDOK || id == IDCANCEL;
 }
 
-void THDOpt::Paint() {
-  PAINTSTRUCT paint{};
-  HDC dc = BeginPaint(window_, &paint);
-  PaintPicture(dc);
-  EndPaint(window_, &paint);
-}
-
 void THDOpt::PaintPicture(HDC dc) { picture_.Draw(dc, PictureRect(), dpi_); }
 
 RECT THDOpt::PictureRect() const {
@@ -413,9 +418,6 @@ INT_PTR THDOpt::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return TRUE;
     case WM_DESTROY:
       PostQuitMessage(0);
-      return TRUE;
-    case WM_PAINT:
-      Paint();
       return TRUE;
     case WM_PRINTCLIENT:
       PaintPicture(reinterpret_cast<HDC>(wparam));

@@ -1018,22 +1018,31 @@ struct Layer {
   }
 };
 
+// The layer as the whole drawing at 1x: its cut-out ink put back at its place.
 Layer LoadLayer(const wchar_t* id) {
   Layer layer;
   for (const PictureLayerResource& resource : kPictureLayers) {
     if (std::wstring_view(resource.id) != id) continue;
-    std::unique_ptr<Gdiplus::Bitmap> image = PngResource(GetModuleHandleW(nullptr), resource.png_1x);
-    if (!image) break;
-    layer.width = static_cast<int>(image->GetWidth());
-    layer.height = static_cast<int>(image->GetHeight());
-    Gdiplus::Rect all(0, 0, layer.width, layer.height);
+    PlacedImage placed = PlacedPngResource(GetModuleHandleW(nullptr), resource.png_1x, resource.place_1x);
+    if (!placed.image) break;
+    const int width = static_cast<int>(placed.image->GetWidth()), height = static_cast<int>(placed.image->GetHeight());
+    // The cut-out lies inside the drawing.
+    EXPECT_GE(placed.at.x, 0);
+    EXPECT_GE(placed.at.y, 0);
+    EXPECT_LE(placed.at.x + width, 517);
+    EXPECT_LE(placed.at.y + height, 472);
+    layer.width = 517;
+    layer.height = 472;
+    layer.argb.assign(static_cast<std::size_t>(layer.width * layer.height), 0);
+    Gdiplus::Rect all(0, 0, width, height);
     Gdiplus::BitmapData data{};
-    image->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data);
-    for (int y = 0; y < layer.height; ++y) {
+    placed.image->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data);
+    for (int y = 0; y < height && placed.at.y + y < layer.height; ++y) {
       const auto* line = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(data.Scan0) + y * data.Stride);
-      layer.argb.insert(layer.argb.end(), line, line + layer.width);
+      for (int x = 0; x < width && placed.at.x + x < layer.width; ++x)
+        layer.argb[static_cast<std::size_t>((placed.at.y + y) * layer.width + placed.at.x + x)] = line[x];
     }
-    image->UnlockBits(&data);
+    placed.image->UnlockBits(&data);
   }
   return layer;
 }
