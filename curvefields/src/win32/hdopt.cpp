@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "accessible_text.h"
+#include "annotation.h"
 
 #include "error_box.h"
 #include "layout.h"
@@ -41,18 +42,6 @@ RECT Fitted(const RECT& r, Follows follows, const DialogFit& fit) {
 void Move(HWND control, const RECT& rect96, UINT dpi) {
   const RECT r = layout::Scale(rect96, dpi);
   SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// Gives a window a description for screen readers (a dynamic annotation); where the
-// system offers no annotations it goes without.
-void Describe(HWND window, std::string_view description) {
-  IAccPropServices* services = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
-                              reinterpret_cast<void**>(&services))))
-    return;
-  services->SetHwndPropStr(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_DESCRIPTION,
-                           Wide(std::string(description)).c_str());
-  services->Release();
 }
 
 RECT WorkAreaOf(HMONITOR monitor) {
@@ -146,7 +135,14 @@ void THDOpt::Create(HWND window) {
   Image1_ = CreateWindowExW(0, WC_STATICW, Wide(std::string(accessible::kPictureName)).c_str(),
                             WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 0, 0, 0, 0, window_,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_IMAGE1)), instance_, nullptr);
-  Describe(Image1_, accessible::kPictureDescription);
+  // Names and descriptions for screen readers: the panel's name is its window text (a panel
+  // draws none) and an annotation, as the picture's description is.
+  SetWindowTextW(CurveDataGroup_, Wide(std::string(accessible::kPanelName)).c_str());
+  {
+    Annotations annotations;
+    annotations.Set(Image1_, CHILDID_SELF, PROPID_ACC_DESCRIPTION, accessible::kPictureDescription);
+    annotations.Set(CurveDataGroup_, CHILDID_SELF, PROPID_ACC_NAME, accessible::kPanelName);
+  }
 
   // One tool over the whole picture; its text is asked for when it shows (PictureTip).
   tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,

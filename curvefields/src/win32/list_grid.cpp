@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "accessible_text.h"
+#include "annotation.h"
 #include "layout.h"
 #include "resource_ids.h"
 #include "text.h"
@@ -75,6 +77,14 @@ ListGrid::ListGrid(HWND parent, int id, const FieldGrid& grid, Apply apply)
                           0, 0, 0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
   ListView_SetExtendedListViewStyle(list_, LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
   header_ = ListView_GetHeader(list_);
+  // The grid's name for screen readers: its window text, which a ListView never draws, and
+  // an annotation.
+  SetWindowTextW(list_, Wide(accessible::kGridName).c_str());
+  annotations_ = std::make_unique<Annotations>();
+  annotations_->Set(list_, CHILDID_SELF, PROPID_ACC_NAME, accessible::kGridName);
+  editor_label_ = CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, list_,
+                                  nullptr, instance, nullptr);
+  SetWindowPos(editor_label_, header_, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   // Clipped by its sibling the header, which lies above it, as a ListView's own label editor is.
   editor_ = CreateWindowExW(0, WC_EDITW, L"", WS_CHILD | WS_CLIPSIBLINGS | ES_AUTOHSCROLL | ES_LEFT, 0, 0, 0, 0, list_,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_LABEL_EDITOR)), instance, nullptr);
@@ -132,8 +142,8 @@ void ListGrid::Show() {
   ShowColumns();
   ShowRows();
   const FieldGrid::Cell now = grid_.Current();
+  const FieldGrid::Cell before = current_;
   if (!(now == current_)) {
-    const FieldGrid::Cell before = current_;
     current_ = now;
     RedrawRow(before.row);
     RedrawRow(now.row);
@@ -141,6 +151,18 @@ void ListGrid::Show() {
   }
   ShowEditor();
   ShowCurrentItem();
+  ShowReaderText(before);
+}
+
+void ListGrid::ShowReaderText(const FieldGrid::Cell& before) {
+  // The current row's item is named by the current cell ("Label: R"), so that a reader
+  // tells the column too; the other rows keep the ListView's own name, their caption.
+  if (before.row >= 1 && before.row != current_.row) annotations_->Clear(list_, before.row, PROPID_ACC_NAME);
+  if (current_.row >= 1) annotations_->Set(list_, current_.row, PROPID_ACC_NAME, accessible::CurrentCellName(grid_));
+  if (before == current_ || current_.row < 1 || !IsWindowVisible(list_)) return;
+  NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, list_, OBJID_CLIENT, current_.row);
+  // A move within the row changes no item: the ListView tells nothing of it itself.
+  if (GetFocus() == list_) NotifyWinEvent(EVENT_OBJECT_FOCUS, list_, OBJID_CLIENT, current_.row);
 }
 
 void ListGrid::ShowCurrentItem() {
@@ -201,11 +223,13 @@ void ListGrid::ShowRows() {
 
   for (int row = 0; row < rows; ++row) {
     auto& texts = shown_[static_cast<std::size_t>(row)];
+    bool row_changed = false;
     for (int col = 0; col < columns_; ++col) {
       std::wstring text = Wide(grid_.Text(row, col));
       auto& shown = texts[static_cast<std::size_t>(col)];
       // The title row is set every time: a new header column starts without text.
       if (row > 0 && text == shown) continue;
+      row_changed = true;
       shown = std::move(text);
       if (row == 0) {
         HDITEMW title{};
@@ -221,6 +245,8 @@ void ListGrid::ShowRows() {
         }
       }
     }
+    // Each row read as a whole, as the Qt dialog reads it ("Radius, R, On").
+    if (row > 0 && row_changed) annotations_->Set(list_, row, PROPID_ACC_DESCRIPTION, accessible::RowText(grid_, row));
   }
 }
 
@@ -236,6 +262,10 @@ void ListGrid::ShowEditor() {
   const int row = grid_.Row();
   const std::wstring text = Wide(grid_.Text(row, FieldGrid::kLabelColumn));
   if (row != editor_row_) {
+    // Named for its row before it may take the focus: "Label of Radius".
+    const std::string name = accessible::EditorName(grid_);
+    SetWindowTextW(editor_label_, Wide(name).c_str());
+    annotations_->Set(editor_, CHILDID_SELF, PROPID_ACC_NAME, name);
     // Placed first: the editor scrolls its text by its width.
     editor_row_ = row;
     PlaceEditor();
@@ -304,7 +334,8 @@ void ListGrid::PlaceEditor() {
   const int height = std::min(editor_height_, inner);
   const RECT place = {cell.left + 1, cell.top + (inner - height) / 2, cell.right, cell.top + (inner - height) / 2 + height};
   const RECT was = RectIn(editor_, list_);
-  SetWindowPos(editor_, header_, place.left, place.top, place.right - place.left, place.bottom - place.top,
+  // Below its label, which lies below the header.
+  SetWindowPos(editor_, editor_label_, place.left, place.top, place.right - place.left, place.bottom - place.top,
                SWP_NOACTIVATE);
   // Moved or resized, it paints its text anew at once rather than at the next key.
   if (!EqualRect(&was, &place)) RedrawWindow(editor_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
