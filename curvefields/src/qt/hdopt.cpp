@@ -79,6 +79,8 @@ THDOpt::THDOpt(std::string settings_path, QWidget* parent)
     button->setToolTip(Text(name));
   }
   ui_.Image1->setAccessibleName(Text(accessible::kPictureName));
+  ui_.CurveDataGroup->setAccessibleName(Text(accessible::kPanelName));
+  ui_.sgCvData->setAccessibleName(Text(accessible::kGridName));
   ui_.Image1->setAccessibleDescription(Text(accessible::kPictureDescription));
 
   ui_.sgCvData->SetFields(fields_);
