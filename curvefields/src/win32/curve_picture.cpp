@@ -128,8 +128,8 @@ void CurvePicture::Load(int scale) {
     }
     layers_.push_back(std::move(layer));
   }
+  // Nothing here that the dialog's thread touches while the layers load on their own.
   has_ink_ = false;
-  rendering_stale_ = true;
 }
 
 void CurvePicture::StartLoading(UINT dpi) {
