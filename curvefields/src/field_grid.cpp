@@ -134,6 +134,7 @@ FieldGrid::FieldGrid(AnsiDecoder ansi) : ansi_(std::move(ansi)) {
 void FieldGrid::SetRows(int rows) {
   rows_.assign(static_cast<std::size_t>(rows < 0 ? 0 : rows), RowCells{});
   current_ = RowCount() >= 2 ? Cell{1, kCaptionColumn} : Cell{};
+  label_before_.clear();
   editing_ = false;
 }
 
@@ -237,6 +238,8 @@ bool FieldGrid::DownEnabled() const {
 
 void FieldGrid::SelectCell(int row, int col) {
   if (!IsFieldCell(row, col)) return;
+  // Editing begins on a label cell that was not being edited; Esc goes back to this.
+  if (col == kLabelColumn && !(editing_ && current_ == Cell{row, col})) label_before_ = Bytes(row, col);
   editing_ = col == kLabelColumn;
   current_ = {row, col};
 }
@@ -289,6 +292,67 @@ FieldGrid::Cell FieldGrid::StepTarget(Step step, int page_rows) const {
 void FieldGrid::StepTo(Step step, int page_rows) {
   const Cell to = StepTarget(step, page_rows);
   SelectCell(to.row, to.col);
+}
+
+FieldGrid::KeyDecision FieldGrid::DecideKey(KeyStroke stroke, KeyFocus focus) const {
+  const auto step = [](Step to) { return KeyDecision{KeyAction::StepTo, to}; };
+  const KeyDecision control{};
+  if (!IsFieldCell(current_.row, current_.col)) return control;
+  const bool plain = !stroke.control && !stroke.alt && !stroke.shift;
+  if (stroke.alt) {
+    if (stroke.control || stroke.shift) return control;
+    if (stroke.key == Key::Up) return {KeyAction::MoveUp};
+    if (stroke.key == Key::Down) return {KeyAction::MoveDown};
+    return control;
+  }
+  switch (stroke.key) {
+    case Key::F2:
+      return plain && EditorShown() ? KeyDecision{KeyAction::CaretToEnd} : control;
+    case Key::Escape:
+      return plain && focus.editor && EditorShown() ? KeyDecision{KeyAction::RestoreLabel} : control;
+    default:
+      break;
+  }
+  if (focus.editor) {
+    // The editor keeps its own keys: the caret's moves, selecting, words (Ctrl).
+    if (!plain) return control;
+    switch (stroke.key) {
+      case Key::Left: return focus.caret_at_start && !focus.selection ? step(Step::Left) : control;
+      case Key::Right: return focus.caret_at_end && !focus.selection ? step(Step::Right) : control;
+      case Key::Up: return step(Step::Up);
+      case Key::Down: return step(Step::Down);
+      case Key::PageUp: return step(Step::PageUp);
+      case Key::PageDown: return step(Step::PageDown);
+      default: return control;
+    }
+  }
+  switch (stroke.key) {
+    case Key::Left: return step(Step::Left);
+    case Key::Right: return step(Step::Right);
+    case Key::Up: return step(Step::Up);
+    case Key::Down: return step(Step::Down);
+    case Key::PageUp: return step(Step::PageUp);
+    case Key::PageDown: return step(Step::PageDown);
+    case Key::Home: return step(stroke.control ? Step::First : Step::Home);
+    case Key::End: return step(stroke.control ? Step::Last : Step::End);
+    default: return control;
+  }
+}
+
+FieldGrid::KeyDecision FieldGrid::KeyDown(KeyStroke stroke, KeyFocus focus, int page_rows) {
+  const KeyDecision decision = DecideKey(stroke, focus);
+  switch (decision.action) {
+    case KeyAction::StepTo: StepTo(decision.step, page_rows); break;
+    case KeyAction::MoveUp: PressUp(); break;
+    case KeyAction::MoveDown: PressDown(); break;
+    case KeyAction::RestoreLabel:
+      rows_[static_cast<std::size_t>(current_.row)][kLabelColumn].bytes = label_before_;
+      break;
+    case KeyAction::Control:
+    case KeyAction::CaretToEnd:
+      break;
+  }
+  return decision;
 }
 
 void FieldGrid::SetLabel(int row, std::string_view utf8) {

@@ -53,6 +53,35 @@ class FieldGrid {
     friend bool operator==(const Cell&, const Cell&) = default;
   };
 
+  // The keys the grid and its label editor answer, as a front-end names them.
+  enum class Key { Left, Right, Up, Down, Home, End, PageUp, PageDown, F2, Escape };
+  struct KeyStroke {
+    Key key = Key::Left;
+    bool control = false;
+    bool alt = false;
+    bool shift = false;
+  };
+  // Where a key lands: the grid itself, or the label editor and where its caret stands.
+  struct KeyFocus {
+    bool editor = false;
+    bool caret_at_start = false;
+    bool caret_at_end = false;
+    bool selection = false;  // some of the label is selected
+  };
+  enum class KeyAction {
+    Control,       // not the grid's: the focused control's own (the editor's caret) or nothing
+    StepTo,        // the current cell moves, as step says
+    MoveUp,        // the current row moves up, as Up does (the same rules)
+    MoveDown,      // the current row moves down, as Down does
+    CaretToEnd,    // the editor takes the keys, its caret after the label's last character
+    RestoreLabel,  // the label as it was when editing began; all of it selected again
+  };
+  struct KeyDecision {
+    KeyAction action = KeyAction::Control;
+    Step step = Step::Left;  // for StepTo
+    friend bool operator==(const KeyDecision&, const KeyDecision&) = default;
+  };
+
   // How the ANSI code page reads bytes that are not UTF-8, giving UTF-8 text. A cell is
   // shown as UTF-8 where its bytes are valid UTF-8 and as this reading elsewhere, so that a
   // file from an ANSI-code-page editor reads legibly. The default, DecodeWindows1252, is
@@ -167,6 +196,17 @@ class FieldGrid {
   // Makes that cell current through SelectCell.
   void StepTo(Step step, int page_rows = 1);
 
+  // The key table: what a key does in the grid or in its label editor. F2 on a label cell
+  // edits it from its end (as Windows grids do); Esc in the editor puts back the label as
+  // it was when editing began; Alt+Up and Alt+Down move the current row as Up and Down do.
+  // The arrows and page keys step between cells (Ctrl+Home and Ctrl+End to the first and
+  // last row); in the editor Left and Right step out only from the label's edge with nothing
+  // selected, and Home, End and every key with Ctrl or Shift stay the editor's own.
+  KeyDecision DecideKey(KeyStroke stroke, KeyFocus focus) const;
+  // The same, done: the step (page_rows as for StepTo), the move (PressUp or PressDown,
+  // which may throw) or the restore. The front-end does the rest of the decision (the caret).
+  KeyDecision KeyDown(KeyStroke stroke, KeyFocus focus, int page_rows = 1);
+
   // Sets the label of field row `row` from the UTF-8 text the front-end's editor now
   // holds, with the line-break rule applied (LineBreaksToBlanks). Only what the user
   // changed changes: the shown characters at the start and at the end that the new text
@@ -218,6 +258,7 @@ class FieldGrid {
   std::string path_;
   // The file's bytes as last read or written here; none when it was never read.
   std::optional<std::string> on_disk_;
+  std::string label_before_;  // the current label's bytes when editing began on it
   Cell current_{1, 0};
   bool editing_ = false;
   bool ok_enabled_ = false;

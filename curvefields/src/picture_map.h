@@ -15,7 +15,8 @@ class FieldGrid;
 namespace picture {
 
 // How every front-end draws the looks and finds a symbol, so that both show the same
-// picture: a faded field keeps this share of its ink's opacity, still legible; the current
+// picture (the looks' colours are SymbolColoursFor's): in a high-contrast scheme without a
+// disabled colour of its own a faded field keeps this share of its ink's opacity; the current
 // field's halo spreads its ink this many pixels at this opacity; a press or a tip counts
 // within kReach pixels of ink, ink being alpha of at least kInkAlpha out of 255. Pixels
 // are the picture's at 96 DPI.
@@ -27,7 +28,7 @@ inline constexpr int kInkAlpha = 48;
 
 enum class Look {
   Plain,    // as drawn
-  Faded,    // its field is switched off
+  Faded,    // its field is switched off: greyed
   Current,  // its field's row is the current row: drawn in the selection colour
   CurrentFaded,  // both: in the selection colour and faded, so a switch shows at once
 };

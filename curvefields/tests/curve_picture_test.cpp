@@ -30,7 +30,7 @@ namespace {
 using picture_look::Name;
 using picture_look::Seen;
 
-picture_look::Rgb Rgb(QRgb c) { return {qRed(c), qGreen(c), qBlue(c)}; }
+picture_look::Rgb PixelRgb(QRgb c) { return {qRed(c), qGreen(c), qBlue(c)}; }
 
 QByteArray Shipped() {
   QFile file(QStringLiteral(SHIPPED_SETTINGS));
@@ -108,8 +108,8 @@ class CurvePictureTest : public QObject {
     picture_look::Tally tally;
     for (int y = 0; y < ink.height(); ++y) {
       for (int x = 0; x < ink.width(); ++x) {
-        if (qAlpha(ink.pixel(x, y)) < 250 || picture_look::Lightness(Rgb(road_.pixel(x, y))) < 750) continue;
-        tally.Add(Rgb(shot.pixel(x, y)), Rgb(plain_.pixel(x, y)), Rgb(highlight));
+        if (qAlpha(ink.pixel(x, y)) < 250 || picture_look::Lightness(PixelRgb(road_.pixel(x, y))) < 750) continue;
+        tally.Add(PixelRgb(shot.pixel(x, y)), PixelRgb(plain_.pixel(x, y)), PixelRgb(highlight));
       }
     }
     return tally.Verdict();
@@ -439,9 +439,9 @@ class CurvePictureTest : public QObject {
       int solid = 0, matching = 0;
       for (int y = 0; y < ink.height(); ++y)
         for (int x = 0; x < ink.width(); ++x) {
-          if (qAlpha(ink.pixel(x, y)) < 250 || picture_look::Lightness(Rgb(road_.pixel(x, y))) < 750) continue;
+          if (qAlpha(ink.pixel(x, y)) < 250 || picture_look::Lightness(PixelRgb(road_.pixel(x, y))) < 750) continue;
           ++solid;
-          if (picture_look::Distance(Rgb(shot.pixel(x, y)), Rgb(colour.rgb())) < 60) ++matching;
+          if (picture_look::Distance(PixelRgb(shot.pixel(x, y)), PixelRgb(colour.rgb())) < 60) ++matching;
         }
       return solid == 0 ? 0.0 : double(matching) / solid;
     };

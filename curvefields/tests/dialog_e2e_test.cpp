@@ -208,6 +208,22 @@ const DialogCase kCases[] = {
      {PressCell(1, 1), Key("End"), WheelDown(), Type("zz"), kOkPressed}, Rows(8)},
     {"PressOnTheScrollBarSwitchesNothing", Rows(8), {PressCell(2, 2), PressAt(kScrollBar), kOkPressed}, Rows(8)},
 
+    // Keys as Windows users have them: F2 edits from the label's end, Esc in the editor
+    // puts back the label as it was when editing began (all of it selected again), Alt+Up
+    // and Alt+Down move the current row as the arrow buttons do, row 1 pinned.
+    {"F2TypesAfterTheLabel", kThree, {PressCell(2, 1), Key("F2"), Type("x"), kOkPressed},
+     Replaced(kThree, "Lm|On", "Lmx|On")},
+    {"F2OnlyOnALabel", kThree, {PressCell(2, 2), Key("F2"), Key("space"), kOkPressed},
+     Replaced(kThree, "Lm|On", "Lm|Off")},
+    {"EscPutsBackTheLabel", kThree,
+     {PressCell(2, 1), Type("new"), Key("Escape"), Key("Down"), Key("F2"), Type("s"), Key("Escape"), Type("z"),
+      kOkPressed},
+     Replaced(kThree, "T|Off", "z|Off")},
+    {"AltArrowsMoveRowsAsTheButtons", Rows(4),
+     {PressCell(3, 2), Key("alt+Up"), Key("alt+Up"), Key("space"), PressCell(3, 1), Key("alt+Down"), Type("y"),
+      Key("alt+Down"), PressCell(1, 0), Key("alt+Down"), kOkPressed},
+     "H|Field|Label|Show\r\nK1|Field|L|On\r\nK3|Field|L|Off\r\nK4|Field|L|On\r\nK2|Field|y|On\r\n"},
+
     // Labels: the paste rule and the byte rule.
     {"PasteKeepsEveryLine", kTwo, {PressCell(2, 1), Key("End"), Paste("Line one\r\nsecond line\nthird\rfourth"), kOkPressed},
      Replaced(kTwo, "Lm|On", "LmLine one second line third fourth|On")},

@@ -340,6 +340,126 @@ INSTANTIATE_TEST_SUITE_P(Table, Moves, testing::Values(
     MoveCase{"DownOnLastIsOff", {5, 1}, false, {"HEAD", "RAD", "LEN", "TAN", "EXT", "DEF"}, {5, 1}, true, false}),
     [](const testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------------------------------
+// The key table
+
+using Key = FieldGrid::Key;
+using KeyAction = FieldGrid::KeyAction;
+using Stroke = FieldGrid::KeyStroke;
+using Focus = FieldGrid::KeyFocus;
+
+constexpr Focus kOnGrid{};
+constexpr Focus kEditorMiddle{true, false, false, false};
+constexpr Focus kEditorStart{true, true, false, false};
+constexpr Focus kEditorEnd{true, false, true, false};
+constexpr Focus kEditorAllSelected{true, true, true, true};
+
+Stroke Plain(Key key) { return {key}; }
+Stroke Alt(Key key) { return {key, false, true}; }
+Stroke Ctrl(Key key) { return {key, true}; }
+Stroke Shift(Key key) { return {key, false, false, true}; }
+
+struct KeyCase {
+  const char* name;
+  Cell from;
+  Stroke stroke;
+  Focus focus;
+  KeyAction action;
+  Cell to;                       // the current cell afterwards
+  std::vector<std::string> keys = {};  // the lines' keys afterwards; empty: as kSix has them
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+class Keys : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(Keys, DoWhatTheTableSays) {
+  const KeyCase& c = GetParam();
+  FieldGrid grid = Loaded(kSix);
+  grid.SelectCell(c.from.row, c.from.col);
+  const FieldGrid::KeyDecision decision = grid.KeyDown(c.stroke, c.focus, 2);
+  EXPECT_EQ(decision.action, c.action);
+  EXPECT_EQ(grid.Current(), c.to);
+  std::vector<std::string> keys;
+  for (int i = 0; i < grid.List().Count(); ++i) keys.push_back(settings::SplitLine(grid.List().Line(i)).key);
+  const std::vector<std::string> unmoved = {"HEAD", "RAD", "LEN", "TAN", "EXT", "DEF"};
+  EXPECT_EQ(keys, c.keys.empty() ? unmoved : c.keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Keys, testing::Values(
+    // In the grid: steps, Ctrl+Home and Ctrl+End to the first and last row.
+    KeyCase{"GridDown", {2, 0}, Plain(Key::Down), kOnGrid, KeyAction::StepTo, {3, 0}},
+    KeyCase{"GridPageDown", {2, 2}, Plain(Key::PageDown), kOnGrid, KeyAction::StepTo, {4, 2}},
+    KeyCase{"GridCtrlHome", {4, 2}, Ctrl(Key::Home), kOnGrid, KeyAction::StepTo, {1, 2}},
+    KeyCase{"GridCtrlEnd", {2, 1}, Ctrl(Key::End), kOnGrid, KeyAction::StepTo, {5, 1}},
+    KeyCase{"GridHome", {4, 2}, Plain(Key::Home), kOnGrid, KeyAction::StepTo, {4, 0}},
+    // In the editor: Left and Right leave only from the edge with nothing selected.
+    KeyCase{"EditorLeftAtStart", {3, 1}, Plain(Key::Left), kEditorStart, KeyAction::StepTo, {3, 0}},
+    KeyCase{"EditorLeftInside", {3, 1}, Plain(Key::Left), kEditorMiddle, KeyAction::Control, {3, 1}},
+    KeyCase{"EditorRightAtEnd", {3, 1}, Plain(Key::Right), kEditorEnd, KeyAction::StepTo, {3, 2}},
+    KeyCase{"EditorRightAllSelected", {3, 1}, Plain(Key::Right), kEditorAllSelected, KeyAction::Control, {3, 1}},
+    KeyCase{"EditorUp", {3, 1}, Plain(Key::Up), kEditorMiddle, KeyAction::StepTo, {2, 1}},
+    KeyCase{"EditorHomeIsTheCaret", {3, 1}, Plain(Key::Home), kEditorEnd, KeyAction::Control, {3, 1}},
+    KeyCase{"EditorShiftLeftSelects", {3, 1}, Shift(Key::Left), kEditorStart, KeyAction::Control, {3, 1}},
+    KeyCase{"EditorCtrlEndIsTheCaret", {3, 1}, Ctrl(Key::End), kEditorMiddle, KeyAction::Control, {3, 1}},
+    // F2 edits a label from its end; elsewhere it does nothing.
+    KeyCase{"F2OnLabel", {3, 1}, Plain(Key::F2), kOnGrid, KeyAction::CaretToEnd, {3, 1}},
+    KeyCase{"F2InEditor", {3, 1}, Plain(Key::F2), kEditorAllSelected, KeyAction::CaretToEnd, {3, 1}},
+    KeyCase{"F2OnCaption", {3, 0}, Plain(Key::F2), kOnGrid, KeyAction::Control, {3, 0}},
+    KeyCase{"F2OnState", {3, 2}, Plain(Key::F2), kOnGrid, KeyAction::Control, {3, 2}},
+    // Esc restores only in the editor; on the grid it is nobody's.
+    KeyCase{"EscInEditor", {3, 1}, Plain(Key::Escape), kEditorMiddle, KeyAction::RestoreLabel, {3, 1}},
+    KeyCase{"EscOnGrid", {3, 2}, Plain(Key::Escape), kOnGrid, KeyAction::Control, {3, 2}},
+    // Alt+Up and Alt+Down move the row as Up and Down do, from the grid or the editor.
+    KeyCase{"AltUp", {3, 2}, Alt(Key::Up), kOnGrid, KeyAction::MoveUp, {2, 2},
+            {"HEAD", "RAD", "TAN", "LEN", "EXT", "DEF"}},
+    KeyCase{"AltDownInEditor", {4, 1}, Alt(Key::Down), kEditorMiddle, KeyAction::MoveDown, {5, 1},
+            {"HEAD", "RAD", "LEN", "TAN", "DEF", "EXT"}},
+    // Row 1 is pinned: it neither moves nor is displaced; the last row goes no lower.
+    KeyCase{"AltDownOnRowOne", {1, 0}, Alt(Key::Down), kOnGrid, KeyAction::MoveDown, {1, 0}},
+    KeyCase{"AltUpOnRowTwo", {2, 1}, Alt(Key::Up), kEditorMiddle, KeyAction::MoveUp, {2, 1}},
+    KeyCase{"AltDownOnLast", {5, 2}, Alt(Key::Down), kOnGrid, KeyAction::MoveDown, {5, 2}},
+    // Alt with any other key is no move and no step.
+    KeyCase{"AltLeft", {3, 1}, Alt(Key::Left), kOnGrid, KeyAction::Control, {3, 1}},
+    KeyCase{"CtrlAltUp", {3, 1}, {Key::Up, true, true}, kOnGrid, KeyAction::Control, {3, 1}}),
+    [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST(Keys, EscPutsBackTheLabelAsItWasWhenEditingBegan) {
+  FieldGrid grid = Loaded("H|a|b|c\r\nK1|x|one|On\r\nK2|y|L\xe4|On\r\nK3|z|three|On\r\n");
+  grid.SelectCell(2, 1);
+  grid.SetLabel(2, "typed");
+  // Making the same cell current again, as a front-end asks, is no new beginning.
+  grid.SelectCell(2, 1);
+  grid.SetLabel(2, "typed more");
+  EXPECT_EQ(grid.KeyDown(Plain(Key::Escape), kEditorMiddle).action, KeyAction::RestoreLabel);
+  EXPECT_EQ(grid.Bytes(2, 1), "L\xe4");  // its very bytes, not UTF-8 of what was shown
+  EXPECT_TRUE(grid.EditorShown());
+
+  // A label left and come back to begins again from what it then holds.
+  grid.SetLabel(2, "kept");
+  grid.SelectCell(3, 1);
+  grid.SelectCell(2, 1);
+  grid.SetLabel(2, "gone");
+  grid.KeyDown(Plain(Key::Escape), kEditorMiddle);
+  EXPECT_EQ(grid.Bytes(2, 1), "kept");
+
+  // A moved label begins again on its new row, with what was typed before the move.
+  grid.SetLabel(2, "moved");
+  grid.KeyDown(Alt(Key::Down), kEditorMiddle);
+  EXPECT_EQ(grid.Current(), (Cell{3, 1}));
+  grid.SetLabel(3, "after");
+  grid.KeyDown(Plain(Key::Escape), kEditorMiddle);
+  EXPECT_EQ(grid.Bytes(3, 1), "moved");
+  EXPECT_EQ(grid.Bytes(2, 1), "three");
+}
+
+TEST(Keys, NoCurrentCellNoKeys) {
+  FieldGrid grid = Loaded("H|a|b|c\r\n");
+  for (const Stroke stroke : {Plain(Key::F2), Plain(Key::Down), Alt(Key::Up), Plain(Key::Escape)})
+    EXPECT_EQ(grid.KeyDown(stroke, kEditorMiddle).action, KeyAction::Control);
+  EXPECT_EQ(grid.Current(), Cell{});
+}
+
 TEST(Moves, ExchangeRowSwapsAllThreeCellsAndTheirOriginalBytes) {
   FieldGrid grid = Loaded("H|a|b|c\r\nK1|x|y|On\r\nK2|Caf\xe9|\xff|Off\r\nK3|Tan|T|On\r\n");
   grid.SelectCell(3, 1);

@@ -1,11 +1,13 @@
 #pragma once
 // How a front-end shows a field's group of the curve picture, judged from pixels: over the
-// group's solid ink where no road line runs beneath, mostly the selection colour (current),
-// the selection colour faded (current and switched off), clearly lighter than drawn (faded)
-// or as drawn (plain). Shared by the Qt and the Win32
-// widget tests, which each read their own pixels.
+// group's solid ink where no road line runs beneath, mostly the colours that the core
+// chooses for the looks from the selection colour (SymbolColoursFor): current, current and
+// switched off, switched off; or as drawn (plain). Shared by the Qt and the Win32 widget
+// tests, which each read their own pixels.
 
 #include <cstdlib>
+
+#include "symbol_colours.h"
 
 namespace picture_look {
 
@@ -31,16 +33,22 @@ inline int Distance(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - 
 
 class Tally {
  public:
-  // One pixel of the group's solid ink: as the dialog shows it, and as the drawing has it.
+  // One pixel of the group's solid ink: as the dialog shows it, and as the drawing has it;
+  // highlight is the system's selection colour, the picture's paper white.
   void Add(Rgb seen, Rgb drawn, Rgb highlight) {
     ++solid_;
-    // The selection colour at the faded opacity over white paper.
-    const auto fade = [](int c) { return (255 * 6 + c * 4) / 10; };
-    const Rgb faded_highlight = {fade(highlight.r), fade(highlight.g), fade(highlight.b)};
-    if (Distance(seen, highlight) < 60) ++current_;
-    else if (Distance(seen, faded_highlight) < 50) ++current_faded_;
+    const auto core = [](int c) { return static_cast<std::uint8_t>(c); };
+    const auto look = [](::Rgb c) { return Rgb{c.red, c.green, c.blue}; };
+    if (!chosen_ || Distance(highlight, highlight_) != 0) {
+      colours_ = picture::SymbolColoursFor({255, 255, 255}, {core(highlight.r), core(highlight.g), core(highlight.b)});
+      highlight_ = highlight;
+      chosen_ = true;
+    }
+    const picture::SymbolColours& colours = colours_;
+    if (Distance(seen, look(colours.current)) < 40) ++current_;
+    else if (Distance(seen, look(colours.current_faded)) < 40) ++current_faded_;
     else if (Distance(seen, drawn) < 40) ++plain_;
-    else if (Lightness(seen) > Lightness(drawn) + 120) ++faded_;
+    else if (Distance(seen, look(colours.faded)) < 40) ++faded_;
   }
 
   Seen Verdict() const {
@@ -54,6 +62,9 @@ class Tally {
 
  private:
   int solid_ = 0, current_ = 0, current_faded_ = 0, faded_ = 0, plain_ = 0;
+  bool chosen_ = false;  // colours_ chosen for highlight_
+  Rgb highlight_{};
+  picture::SymbolColours colours_{};
 };
 
 }  // namespace picture_look

@@ -14,6 +14,7 @@
 #include <functional>
 #include <utility>
 
+#include "symbol_colours.h"
 #include "system_colours.h"
 
 namespace {
@@ -182,26 +183,44 @@ void CurvePicture::paintEvent(QPaintEvent*) {
   if (off == text || off == colours.color(QPalette::Base)) off = QColor();  // no colour of its own
   painter.drawImage(QPointF(0, 0), high_contrast ? Tinted(road_ink_, text) : road_);
   const QColor highlight = colours.color(QPalette::Highlight);
+  // Outside high contrast the looks take colours chosen by their contrast with the paper
+  // (SymbolColoursFor); a high-contrast scheme's own colours are the user's choice.
+  const auto rgb = [](const QColor& c) {
+    return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()), static_cast<std::uint8_t>(c.blue())};
+  };
+  const auto qcolor = [](Rgb c) { return QColor(c.red, c.green, c.blue); };
+  const picture::SymbolColours symbols = picture::SymbolColoursFor(rgb(QColor(Qt::white)), rgb(highlight));
   for (int group = 0; group < static_cast<int>(layers_.size()); ++group) {
     const Layer& layer = layers_[static_cast<std::size_t>(group)];
-    switch (map_.LookOf(group)) {
+    const picture::Look look = map_.LookOf(group);
+    switch (look) {
       case picture::Look::Plain:
         painter.drawImage(layer.place.topLeft(), high_contrast ? Tinted(layer.ink, text) : layer.image);
         break;
       case picture::Look::Faded:
-        if (high_contrast && off.isValid()) {
+        if (!high_contrast) {
+          painter.drawImage(layer.place.topLeft(), Tinted(layer.image, qcolor(symbols.faded)));
+          break;
+        }
+        if (off.isValid()) {
           painter.drawImage(layer.place.topLeft(), Tinted(layer.ink, off));
           break;
         }
         painter.setOpacity(picture::kFadedOpacity);
-        painter.drawImage(layer.place.topLeft(), high_contrast ? Tinted(layer.ink, text) : layer.image);
+        painter.drawImage(layer.place.topLeft(), Tinted(layer.ink, text));
         painter.setOpacity(1);
         break;
       case picture::Look::Current:
       case picture::Look::CurrentFaded: {
         // A field switched off stays faded while current, so that the switch shows at once.
-        const qreal opacity = map_.LookOf(group) == picture::Look::CurrentFaded ? picture::kFadedOpacity : 1.0;
-        const QImage tinted = Tinted(high_contrast ? layer.ink : layer.image, highlight);
+        const bool faded = look == picture::Look::CurrentFaded;
+        QColor colour = qcolor(faded ? symbols.current_faded : symbols.current);
+        qreal opacity = 1.0;
+        if (high_contrast) {
+          colour = highlight;
+          opacity = faded ? picture::kFadedOpacity : 1.0;
+        }
+        const QImage tinted = Tinted(high_contrast ? layer.ink : layer.image, colour);
         painter.setOpacity(picture::kGlowOpacity * opacity);
         painter.drawImage(layer.place.topLeft(), Glow(tinted));
         painter.setOpacity(opacity);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "field_model.h"
@@ -76,19 +77,16 @@ class LabelDelegate : public QStyledItemDelegate {
   }
 
  protected:
-  // Left at the start of the text and Right at its end go to the grid, so that the
-  // keyboard alone can leave column 1 sideways.
+  // Keys of the grid's key table (leaving the cell, F2, Esc, Alt+Up and Alt+Down) go to the
+  // grid; the rest are the editor's.
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::KeyPress) return false;
     auto* editor = qobject_cast<QLineEdit*>(watched);
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (!editor || key->modifiers() != Qt::NoModifier || editor->hasSelectedText()) return false;
-    const bool out_left = key->key() == Qt::Key_Left && editor->cursorPosition() == 0;
-    const bool out_right =
-        key->key() == Qt::Key_Right && editor->cursorPosition() == editor->text().size();
-    if (!out_left && !out_right) return false;
-    QCoreApplication::sendEvent(parent(), event);
-    return true;
+    auto* grid = qobject_cast<CvGrid*>(parent());
+    if (!editor || !grid) return false;
+    const int at = editor->cursorPosition();
+    const FieldGrid::KeyFocus focus{true, at == 0, at == editor->text().size(), editor->hasSelectedText()};
+    return grid->AnswerKey(*static_cast<QKeyEvent*>(event), focus);
   }
 };
 
@@ -325,7 +323,63 @@ void CvGrid::mouseDoubleClickEvent(QMouseEvent* event) {
   mousePressEvent(event);
 }
 
+namespace {
+
+std::optional<FieldGrid::KeyStroke> StrokeOf(const QKeyEvent& event) {
+  using K = FieldGrid::Key;
+  K key{};
+  switch (event.key()) {
+    case Qt::Key_Left: key = K::Left; break;
+    case Qt::Key_Right: key = K::Right; break;
+    case Qt::Key_Up: key = K::Up; break;
+    case Qt::Key_Down: key = K::Down; break;
+    case Qt::Key_PageUp: key = K::PageUp; break;
+    case Qt::Key_PageDown: key = K::PageDown; break;
+    case Qt::Key_Home: key = K::Home; break;
+    case Qt::Key_End: key = K::End; break;
+    case Qt::Key_F2: key = K::F2; break;
+    case Qt::Key_Escape: key = K::Escape; break;
+    default: return std::nullopt;
+  }
+  const Qt::KeyboardModifiers held = event.modifiers();
+  return FieldGrid::KeyStroke{key, held.testFlag(Qt::ControlModifier), held.testFlag(Qt::AltModifier),
+                              held.testFlag(Qt::ShiftModifier)};
+}
+
+}  // namespace
+
+bool CvGrid::AnswerKey(QKeyEvent& event, FieldGrid::KeyFocus focus) {
+  const std::optional<FieldGrid::KeyStroke> stroke = StrokeOf(event);
+  if (!fields_ || !stroke) return false;
+  switch (fields_->DecideKey(*stroke, focus).action) {
+    case FieldGrid::KeyAction::Control:
+      // Alt with any other key is nobody's: not the view's step either.
+      return !focus.editor && stroke->alt;
+    case FieldGrid::KeyAction::StepTo:
+      // The view steps (moveCursor asks the FieldGrid where); from the editor, through it.
+      if (focus.editor) QCoreApplication::sendEvent(this, &event);
+      return focus.editor;
+    default:
+      emit keyDown(*stroke, focus);
+      return true;
+  }
+}
+
+void CvGrid::FollowKey(FieldGrid::KeyDecision decision) {
+  if (decision.action == FieldGrid::KeyAction::CaretToEnd && currentIndex().isValid()) {
+    scrollTo(currentIndex());
+    if (auto* line = qobject_cast<QLineEdit*>(editor_.data()); line && line->isVisible()) {
+      line->setFocus(Qt::OtherFocusReason);
+      line->deselect();
+      line->end(false);
+    }
+  } else if (decision.action == FieldGrid::KeyAction::RestoreLabel) {
+    if (auto* line = qobject_cast<QLineEdit*>(editor_.data())) line->selectAll();
+  }
+}
+
 void CvGrid::keyPressEvent(QKeyEvent* event) {
+  if (AnswerKey(*event, FieldGrid::KeyFocus{})) return;
   const QString text = event->text();
   if (text.size() == 1) emit keyPress(text.at(0));
   QTableView::keyPressEvent(event);

@@ -50,6 +50,13 @@ class CvGrid : public QTableView {
   // The label editor while it is open, else null.
   QWidget* Editor() const { return editor_; }
 
+  // A key pressed in the grid or its label editor, as the FieldGrid's key table decides it:
+  // steps go the view's way (moveCursor), the rest to keyDown. True when it is taken.
+  bool AnswerKey(QKeyEvent& event, FieldGrid::KeyFocus focus);
+  // The view's part of a key the dialog has done: F2's caret at the label's end, all of a
+  // put-back label selected.
+  void FollowKey(FieldGrid::KeyDecision decision);
+
  signals:
   // The grid is about to make cell (row, col) current.
   void selectCell(int row, int col);
@@ -58,6 +65,8 @@ class CvGrid : public QTableView {
   void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
   // A character key was typed while the grid itself (not its label editor) has the focus.
   void keyPress(QChar key);
+  // A key of the key table that is no step (F2, Esc in the editor, Alt+Up, Alt+Down).
+  void keyDown(FieldGrid::KeyStroke stroke, FieldGrid::KeyFocus focus);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

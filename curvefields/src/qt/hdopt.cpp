@@ -79,6 +79,8 @@ THDOpt::THDOpt(std::string settings_path, QWidget* parent)
     button->setToolTip(Text(name));
   }
   ui_.Image1->setAccessibleName(Text(accessible::kPictureName));
+  ui_.CurveDataGroup->setAccessibleName(Text(accessible::kPanelName));
+  ui_.sgCvData->setAccessibleName(Text(accessible::kGridName));
   ui_.Image1->setAccessibleDescription(Text(accessible::kPictureDescription));
 
   ui_.sgCvData->SetFields(fields_);
@@ -95,6 +97,9 @@ THDOpt::THDOpt(std::string settings_path, QWidget* parent)
           });
   connect(ui_.sgCvData, &CvGrid::keyPress, this,
           [this](QChar key) { Guarded([&] { sgCvDataKeyPress(key); }); });
+  connect(ui_.sgCvData, &CvGrid::keyDown, this, [this](FieldGrid::KeyStroke stroke, FieldGrid::KeyFocus focus) {
+    Guarded([&] { sgCvDataKeyDown(stroke, focus); });
+  });
   // A press on a field's symbol moves the current cell to its row as any move does.
   connect(ui_.Image1, &CurvePicture::fieldPressed, this,
           [this](int row) { Guarded([&] { ui_.sgCvData->SelectCell(row, fields_.Col()); }); });
@@ -214,6 +219,16 @@ void THDOpt::ExchangeRow(int source, int target) {
 void THDOpt::sgCvDataKeyPress(QChar key) {
   const ShowOnExit show(*this);
   fields_.KeyPress(key.unicode());
+}
+
+void THDOpt::sgCvDataKeyDown(FieldGrid::KeyStroke stroke, FieldGrid::KeyFocus focus) {
+  const ShowOnExit show(*this);
+  const FieldGrid::KeyDecision decision = fields_.KeyDown(stroke, focus);
+  ui_.sgCvData->ShowFields();
+  // A moved row: the view moves with it as after Up and Down, asking.
+  if (decision.action == FieldGrid::KeyAction::MoveUp || decision.action == FieldGrid::KeyAction::MoveDown)
+    ui_.sgCvData->SelectCell(fields_.Row(), fields_.Col());
+  ui_.sgCvData->FollowKey(decision);
 }
 
 void THDOpt::sgCvDataMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {

@@ -42,6 +42,8 @@ class THDOpt : public QWidget {
   void bbUPClick();
   void bbDownClick();
   void sgCvDataKeyPress(QChar key);
+  // A key of the grid's key table that is no step: F2, Esc in the editor, Alt+Up, Alt+Down.
+  void sgCvDataKeyDown(FieldGrid::KeyStroke stroke, FieldGrid::KeyFocus focus);
   void sgCvDataMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
   // The grid is about to make cell (row, col) current; row 0 is the title row.
   void sgCvDataSelectCell(int row, int col);

@@ -5,6 +5,8 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <gdiplus.h>
 
 #include "high_contrast.h"
@@ -22,6 +24,21 @@ std::unique_ptr<Gdiplus::Bitmap> PngResource(HINSTANCE instance, int id) {
   stream->Release();
   if (bitmap && bitmap->GetLastStatus() != Gdiplus::Ok) bitmap.reset();
   return bitmap;
+}
+
+PlacedImage PlacedPngResource(HINSTANCE instance, int png_id, int place_id) {
+  PlacedImage placed;
+  HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(place_id), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+  if (!found) return placed;
+  const auto* text = static_cast<const char*>(LockResource(LoadResource(instance, found)));
+  const DWORD size = SizeofResource(instance, found);
+  if (!text || size == 0) return placed;
+  const std::string place(text, size);
+  long x = 0, y = 0;
+  if (std::sscanf(place.c_str(), "%ld %ld", &x, &y) != 2) return placed;
+  placed.at = {x, y};
+  placed.image = PngResource(instance, png_id);
+  return placed;
 }
 
 std::unique_ptr<Gdiplus::Bitmap> InkOf(Gdiplus::Bitmap& image) {

@@ -25,6 +25,14 @@ class GdiplusSession {
 // A PNG stored as an RCDATA resource, decoded; nullptr when it is missing or unreadable.
 std::unique_ptr<Gdiplus::Bitmap> PngResource(HINSTANCE instance, int id);
 
+// A PNG that the build cut out of a whole drawing, and where it lies in that drawing: its
+// place is a second RCDATA resource holding "+x +y". image is nullptr when either is missing.
+struct PlacedImage {
+  std::unique_ptr<Gdiplus::Bitmap> image;
+  POINT at{};
+};
+PlacedImage PlacedPngResource(HINSTANCE instance, int png_id, int place_id);
+
 // The image's ink alone (InkAlpha), in black, for drawing it in one system colour under high
 // contrast; nullptr when the image cannot be read.
 std::unique_ptr<Gdiplus::Bitmap> InkOf(Gdiplus::Bitmap& image);

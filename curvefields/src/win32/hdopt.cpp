@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "accessible_text.h"
+#include "annotation.h"
 
 #include "error_box.h"
 #include "layout.h"
@@ -41,18 +42,6 @@ RECT Fitted(const RECT& r, Follows follows, const DialogFit& fit) {
 void Move(HWND control, const RECT& rect96, UINT dpi) {
   const RECT r = layout::Scale(rect96, dpi);
   SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// Gives a window a description for screen readers (a dynamic annotation); where the
-// system offers no annotations it goes without.
-void Describe(HWND window, std::string_view description) {
-  IAccPropServices* services = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
-                              reinterpret_cast<void**>(&services))))
-    return;
-  services->SetHwndPropStr(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_DESCRIPTION,
-                           Wide(std::string(description)).c_str());
-  services->Release();
 }
 
 RECT WorkAreaOf(HMONITOR monitor) {
@@ -106,6 +95,8 @@ THDOpt::THDOpt(HINSTANCE instance, std::string settings_path)
       cancel_glyph_(instance, IDR_CANCEL_1X, IDR_CANCEL_2X),
       up_glyph_(instance, IDR_UP_1X, IDR_UP_2X),
       down_glyph_(instance, IDR_DOWN_1X, IDR_DOWN_2X) {
+  // The picture's layers decode beside the building of the dialog.
+  picture_.StartLoading(GetDpiForSystem());
   com_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   // The host that started the program is in front now; the dialog opens on its monitor.
   if (const HWND front = GetForegroundWindow(); front && IsWindowVisible(front) && !IsIconic(front)) {
@@ -126,6 +117,8 @@ THDOpt::~THDOpt() {
 
 void THDOpt::Create(HWND window) {
   window_ = window;
+  // The picture's own window paints it, once a paint; the dialog paints nothing under it.
+  SetWindowLongPtrW(window_, GWL_STYLE, GetWindowLongPtrW(window_, GWL_STYLE) | WS_CLIPCHILDREN);
   // Tab order is creation order: OK, Cancel, the panel (grid, Up, Down).
   bbOK_ = MakeButton(window_, IDC_BBOK, accessible::kOkName);
   bbCancel_ = MakeButton(window_, IDC_BBCANCEL, accessible::kCancelName);
@@ -142,7 +135,14 @@ void THDOpt::Create(HWND window) {
   Image1_ = CreateWindowExW(0, WC_STATICW, Wide(std::string(accessible::kPictureName)).c_str(),
                             WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 0, 0, 0, 0, window_,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_IMAGE1)), instance_, nullptr);
-  Describe(Image1_, accessible::kPictureDescription);
+  // Names and descriptions for screen readers: the panel's name is its window text (a panel
+  // draws none) and an annotation, as the picture's description is.
+  SetWindowTextW(CurveDataGroup_, Wide(std::string(accessible::kPanelName)).c_str());
+  {
+    Annotations annotations;
+    annotations.Set(Image1_, CHILDID_SELF, PROPID_ACC_DESCRIPTION, accessible::kPictureDescription);
+    annotations.Set(CurveDataGroup_, CHILDID_SELF, PROPID_ACC_NAME, accessible::kPanelName);
+  }
 
   // One tool over the whole picture; its text is asked for when it shows (PictureTip).
   tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
@@ -178,6 +178,7 @@ void THDOpt::Create(HWND window) {
 
 void THDOpt::Layout(UINT dpi, const RECT& work_area) {
   dpi_ = dpi;
+  work_area_ = work_area;
   const HFONT old_font = font_;
   font_ = CreateFontW(-layout::Scale(layout::kFontPixels, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
                       FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
@@ -278,7 +279,14 @@ void THDOpt::Show() {
   UINT dpi_x = 0, dpi_y = 0;
   if (FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y)) || dpi_x == 0) dpi_x = GetDpiForWindow(window_);
   const RECT work = WorkAreaOf(monitor);
-  Layout(dpi_x, work);
+  // Laid out already when the dialog was built on this monitor: fonts, icons and glyphs
+  // are not made twice.
+  if (dpi_x != dpi_ || !EqualRect(&work, &work_area_)) Layout(dpi_x, work);
+  // Everything the first paint needs is ready before the window shows: the picture is
+  // rendered for its place now, so that the first frame is the whole dialog.
+  picture_.Show(picture::ViewOf(grid_));
+  const RECT picture = PictureRect();
+  picture_.Prepare({picture.right - picture.left, picture.bottom - picture.top});
   RECT window{};
   GetWindowRect(window_, &window);
   const ScreenPoint at = PlaceWindow(window.right - window.left, window.bottom - window.top,
@@ -358,13 +366,6 @@ bool THDOpt::Command(int id) {
   return id == IDOK || id == IDCANCEL;
 }
 
-void THDOpt::Paint() {
-  PAINTSTRUCT paint{};
-  HDC dc = BeginPaint(window_, &paint);
-  PaintPicture(dc);
-  EndPaint(window_, &paint);
-}
-
 void THDOpt::PaintPicture(HDC dc) { picture_.Draw(dc, PictureRect(), dpi_); }
 
 RECT THDOpt::PictureRect() const {
@@ -415,9 +416,6 @@ INT_PTR THDOpt::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return TRUE;
     case WM_DESTROY:
       PostQuitMessage(0);
-      return TRUE;
-    case WM_PAINT:
-      Paint();
       return TRUE;
     case WM_PRINTCLIENT:
       PaintPicture(reinterpret_cast<HDC>(wparam));

@@ -60,7 +60,6 @@ class THDOpt {
   void Apply(const ListGrid::Change& change);
   template <class Handler>
   void Guarded(Handler handler);
-  void Paint();
   void PaintPicture(HDC dc);
   // The field group under a point of the client area, -1 when none.
   int GroupAt(LPARAM client_point) const;
@@ -90,6 +89,7 @@ class THDOpt {
   HFONT font_ = nullptr;
   HIMAGELIST glyph_lists_[4] = {};
   UINT dpi_ = 96;
+  RECT work_area_{};  // the work area the dialog was last laid out for
   DialogFit fit_;
   // The window in front when the dialog was built, and its place then: the host's.
   std::optional<RECT> host_;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "accessible_text.h"
+#include "annotation.h"
 #include "layout.h"
 #include "resource_ids.h"
 #include "text.h"
@@ -75,6 +77,14 @@ ListGrid::ListGrid(HWND parent, int id, const FieldGrid& grid, Apply apply)
                           0, 0, 0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
   ListView_SetExtendedListViewStyle(list_, LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
   header_ = ListView_GetHeader(list_);
+  // The grid's name for screen readers: its window text, which a ListView never draws, and
+  // an annotation.
+  SetWindowTextW(list_, Wide(accessible::kGridName).c_str());
+  annotations_ = std::make_unique<Annotations>();
+  annotations_->Set(list_, CHILDID_SELF, PROPID_ACC_NAME, accessible::kGridName);
+  editor_label_ = CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, list_,
+                                  nullptr, instance, nullptr);
+  SetWindowPos(editor_label_, header_, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   // Clipped by its sibling the header, which lies above it, as a ListView's own label editor is.
   editor_ = CreateWindowExW(0, WC_EDITW, L"", WS_CHILD | WS_CLIPSIBLINGS | ES_AUTOHSCROLL | ES_LEFT, 0, 0, 0, 0, list_,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_LABEL_EDITOR)), instance, nullptr);
@@ -132,8 +142,8 @@ void ListGrid::Show() {
   ShowColumns();
   ShowRows();
   const FieldGrid::Cell now = grid_.Current();
+  const FieldGrid::Cell before = current_;
   if (!(now == current_)) {
-    const FieldGrid::Cell before = current_;
     current_ = now;
     RedrawRow(before.row);
     RedrawRow(now.row);
@@ -141,6 +151,18 @@ void ListGrid::Show() {
   }
   ShowEditor();
   ShowCurrentItem();
+  ShowReaderText(before);
+}
+
+void ListGrid::ShowReaderText(const FieldGrid::Cell& before) {
+  // The current row's item is named by the current cell ("Label: R"), so that a reader
+  // tells the column too; the other rows keep the ListView's own name, their caption.
+  if (before.row >= 1 && before.row != current_.row) annotations_->Clear(list_, before.row, PROPID_ACC_NAME);
+  if (current_.row >= 1) annotations_->Set(list_, current_.row, PROPID_ACC_NAME, accessible::CurrentCellName(grid_));
+  if (before == current_ || current_.row < 1 || !IsWindowVisible(list_)) return;
+  NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, list_, OBJID_CLIENT, current_.row);
+  // A move within the row changes no item: the ListView tells nothing of it itself.
+  if (GetFocus() == list_) NotifyWinEvent(EVENT_OBJECT_FOCUS, list_, OBJID_CLIENT, current_.row);
 }
 
 void ListGrid::ShowCurrentItem() {
@@ -201,11 +223,13 @@ void ListGrid::ShowRows() {
 
   for (int row = 0; row < rows; ++row) {
     auto& texts = shown_[static_cast<std::size_t>(row)];
+    bool row_changed = false;
     for (int col = 0; col < columns_; ++col) {
       std::wstring text = Wide(grid_.Text(row, col));
       auto& shown = texts[static_cast<std::size_t>(col)];
       // The title row is set every time: a new header column starts without text.
       if (row > 0 && text == shown) continue;
+      row_changed = true;
       shown = std::move(text);
       if (row == 0) {
         HDITEMW title{};
@@ -221,6 +245,8 @@ void ListGrid::ShowRows() {
         }
       }
     }
+    // Each row read as a whole, as the Qt dialog reads it ("Radius, R, On").
+    if (row > 0 && row_changed) annotations_->Set(list_, row, PROPID_ACC_DESCRIPTION, accessible::RowText(grid_, row));
   }
 }
 
@@ -236,6 +262,10 @@ void ListGrid::ShowEditor() {
   const int row = grid_.Row();
   const std::wstring text = Wide(grid_.Text(row, FieldGrid::kLabelColumn));
   if (row != editor_row_) {
+    // Named for its row before it may take the focus: "Label of Radius".
+    const std::string name = accessible::EditorName(grid_);
+    SetWindowTextW(editor_label_, Wide(name).c_str());
+    annotations_->Set(editor_, CHILDID_SELF, PROPID_ACC_NAME, name);
     // Placed first: the editor scrolls its text by its width.
     editor_row_ = row;
     PlaceEditor();
@@ -304,7 +334,8 @@ void ListGrid::PlaceEditor() {
   const int height = std::min(editor_height_, inner);
   const RECT place = {cell.left + 1, cell.top + (inner - height) / 2, cell.right, cell.top + (inner - height) / 2 + height};
   const RECT was = RectIn(editor_, list_);
-  SetWindowPos(editor_, header_, place.left, place.top, place.right - place.left, place.bottom - place.top,
+  // Below its label, which lies below the header.
+  SetWindowPos(editor_, editor_label_, place.left, place.top, place.right - place.left, place.bottom - place.top,
                SWP_NOACTIVATE);
   // Moved or resized, it paints its text anew at once rather than at the next key.
   if (!EqualRect(&was, &place)) RedrawWindow(editor_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
@@ -355,24 +386,59 @@ void ListGrid::Press(FieldGrid::MouseButton button, int row, int col) {
   apply_([&](FieldGrid& grid) { grid.Press(button, row, col); });
 }
 
-void ListGrid::Step(FieldGrid::Step step) {
-  const int page = std::max(ListView_GetCountPerPage(list_), 1);
-  apply_([&](FieldGrid& grid) { grid.StepTo(step, page); });
-}
-
-bool ListGrid::StepKey(WPARAM key) {
-  const bool control = KeyDown(VK_CONTROL);
+bool ListGrid::AnswerKey(UINT message, WPARAM key, LPARAM flags, bool in_editor) {
+  using K = FieldGrid::Key;
+  K which{};
   switch (key) {
-    case VK_LEFT: Step(FieldGrid::Step::Left); return true;
-    case VK_RIGHT: Step(FieldGrid::Step::Right); return true;
-    case VK_UP: Step(FieldGrid::Step::Up); return true;
-    case VK_DOWN: Step(FieldGrid::Step::Down); return true;
-    case VK_PRIOR: Step(FieldGrid::Step::PageUp); return true;
-    case VK_NEXT: Step(FieldGrid::Step::PageDown); return true;
-    case VK_HOME: Step(control ? FieldGrid::Step::First : FieldGrid::Step::Home); return true;
-    case VK_END: Step(control ? FieldGrid::Step::Last : FieldGrid::Step::End); return true;
+    case VK_LEFT: which = K::Left; break;
+    case VK_RIGHT: which = K::Right; break;
+    case VK_UP: which = K::Up; break;
+    case VK_DOWN: which = K::Down; break;
+    case VK_PRIOR: which = K::PageUp; break;
+    case VK_NEXT: which = K::PageDown; break;
+    case VK_HOME: which = K::Home; break;
+    case VK_END: which = K::End; break;
+    case VK_F2: which = K::F2; break;
+    case VK_ESCAPE: which = K::Escape; break;
     default: return false;
   }
+  // Alt comes with the key itself: a system key with the context bit.
+  const bool alt = message == WM_SYSKEYDOWN && (flags & (1 << 29)) != 0;
+  const FieldGrid::KeyStroke stroke{which, KeyDown(VK_CONTROL), alt, KeyDown(VK_SHIFT)};
+  FieldGrid::KeyFocus focus;
+  if (in_editor) {
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(editor_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const auto length = static_cast<DWORD>(GetWindowTextLengthW(editor_));
+    focus = {true, start == 0 && end == 0, start == length && end == length, start != end};
+  }
+  if (grid_.DecideKey(stroke, focus).action == FieldGrid::KeyAction::Control) return false;
+  const int page = std::max(ListView_GetCountPerPage(list_), 1);
+  FieldGrid::KeyDecision decision;
+  apply_([&](FieldGrid& grid) { decision = grid.KeyDown(stroke, focus, page); });
+  if (!IsWindow(list_)) return true;
+  switch (decision.action) {
+    case FieldGrid::KeyAction::CaretToEnd:
+      // As Windows grids do with F2: the label to edit, the caret after its last character.
+      ScrollIntoView(grid_.Current());
+      if (IsWindowVisible(editor_)) {
+        SetFocus(editor_);
+        const auto length = static_cast<WPARAM>(GetWindowTextLengthW(editor_));
+        SendMessageW(editor_, EM_SETSEL, length, static_cast<LPARAM>(length));
+      }
+      break;
+    case FieldGrid::KeyAction::RestoreLabel:
+      SendMessageW(editor_, EM_SETSEL, 0, -1);
+      break;
+    case FieldGrid::KeyAction::MoveUp:
+    case FieldGrid::KeyAction::MoveDown:
+      NotifyWinEvent(EVENT_OBJECT_REORDER, list_, OBJID_CLIENT, CHILDID_SELF);
+      break;
+    default:
+      break;
+  }
+  return true;
 }
 
 LRESULT ListGrid::Notify(const NMHDR& header) {
@@ -431,11 +497,16 @@ LRESULT CALLBACK ListGrid::ListProc(HWND window, UINT message, WPARAM wparam, LP
   }
   switch (message) {
     case WM_GETDLGCODE:
-      // Arrows and characters for the grid; Tab and Enter stay with the dialog.
+      // Arrows and characters for the grid; Tab, Enter and Esc stay with the dialog.
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_KEYDOWN:
-      if (self.StepKey(wparam)) return 0;
+      if (self.AnswerKey(message, wparam, lparam, false)) return 0;
       if (wparam == VK_SPACE || wparam == VK_ADD) return 0;  // no ListView selecting or sizing
+      break;
+    case WM_SYSKEYDOWN:
+      // Done, and then the system's own handling, which keeps the Alt key's release from
+      // opening the window menu.
+      if (self.AnswerKey(message, wparam, lparam, false)) return DefWindowProcW(window, message, wparam, lparam);
       break;
     case WM_CHAR:
       // Typing never searches for a cell by its text.
@@ -520,17 +591,25 @@ LRESULT CALLBACK ListGrid::EditorProc(HWND window, UINT message, WPARAM wparam, 
     }
     return 0;
   }
-  if (message == WM_KEYDOWN && !KeyDown(VK_CONTROL) && !KeyDown(VK_SHIFT)) {
-    DWORD start = 0;
-    DWORD end = 0;
-    SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    const auto length = static_cast<DWORD>(GetWindowTextLengthW(window));
-    // Left at the start and Right at the end leave the cell sideways; Up, Down and the
-    // page keys move between rows as they do in the grid.
-    const bool leave = (wparam == VK_LEFT && start == end && start == 0) ||
-                       (wparam == VK_RIGHT && start == end && end == length) || wparam == VK_UP ||
-                       wparam == VK_DOWN || wparam == VK_PRIOR || wparam == VK_NEXT;
-    if (leave && self.StepKey(wparam)) return 0;
+  switch (message) {
+    case WM_GETDLGCODE: {
+      // Esc belongs to the editor (it puts back the label), not to the dialog.
+      const auto* asked = reinterpret_cast<const MSG*>(lparam);
+      const LRESULT code = DefSubclassProc(window, message, wparam, lparam);
+      if (asked && asked->message == WM_KEYDOWN && asked->wParam == VK_ESCAPE) return code | DLGC_WANTMESSAGE;
+      return code;
+    }
+    case WM_KEYDOWN:
+      if (self.AnswerKey(message, wparam, lparam, true)) return 0;
+      break;
+    case WM_SYSKEYDOWN:
+      if (self.AnswerKey(message, wparam, lparam, true)) return DefWindowProcW(window, message, wparam, lparam);
+      break;
+    case WM_CHAR:
+      if (wparam == 0x1B) return 0;  // Esc was the restore; the EDIT would beep at it
+      break;
+    default:
+      break;
   }
   return DefSubclassProc(window, message, wparam, lparam);
 }

@@ -10,10 +10,13 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "field_grid.h"
+
+class Annotations;
 
 class ListGrid {
  public:
@@ -55,8 +58,9 @@ class ListGrid {
                                      UINT_PTR id, DWORD_PTR self);
 
   void Press(FieldGrid::MouseButton button, int row, int col);
-  void Step(FieldGrid::Step step);
-  bool StepKey(WPARAM key);
+  // A key down in the ListView or its editor, as the key table decides it; false when it is
+  // the control's own.
+  bool AnswerKey(UINT message, WPARAM key, LPARAM flags, bool in_editor);
   void ShowColumns();
   void ShowRows();
   void ShowEditor();
@@ -72,9 +76,17 @@ class ListGrid {
   std::wstring EditorText() const;
   void SetEditorText(const std::wstring& text, bool select_all);
 
+  // What readers are told beyond the controls' own texts: the rows' texts, the current
+  // cell, the editor's name.
+  void ShowReaderText(const FieldGrid::Cell& before);
+
   HWND list_ = nullptr;
   HWND header_ = nullptr;
   HWND editor_ = nullptr;
+  // The editor's name for screen readers that take a control's name from the label before
+  // it (never drawn: no size).
+  HWND editor_label_ = nullptr;
+  std::unique_ptr<Annotations> annotations_;
   HIMAGELIST row_sizer_ = nullptr;
   const FieldGrid& grid_;
   Apply apply_;

@@ -197,6 +197,12 @@ def read(dialog, pyatspi, GLib):
     if pictures:
         failures.check("selection colour" in pictures[0].description, "the picture is described")
 
+    tables = find_all(app, lambda n: n.getRole() == pyatspi.ROLE_TABLE)
+    failures.check(len(tables) == 1 and tables[0].name == "Fields",
+                   "the grid is named 'Fields' (%r)" % [t.name for t in tables])
+    failures.check(len(find_all(app, lambda n: n.name == "Curve data fields")) == 1,
+                   "one object named 'Curve data fields', the panel")
+
     cell = focused_cell(app, pyatspi)
     failures.check(cell is not None, "one focused cell at the start")
     if cell is not None:
@@ -234,6 +240,16 @@ def read(dialog, pyatspi, GLib):
     failures.check(cell is not None and cell.description == "Tangent, T, On",
                    "the moved row is focused and reads 'Tangent, T, On' (%r)" %
                    (cell.description if cell is not None else None))
+
+    # Back into the label column (Up gave the focus back to the grid when it turned off):
+    # Qt tells the label's cell, under its column's title, with its row's text, whose label
+    # it is, while the editor stands on it.
+    keys("Left")
+    time.sleep(0.5)
+    cell = focused_cell(app, pyatspi)
+    failures.check(cell is not None and cell.name == "T" and cell.description == "Tangent, T, On",
+                   "the label cell is focused and reads 'T', 'Tangent, T, On' (%r)" %
+                   (((cell.name, cell.description) if cell is not None else None),))
     return 1 if failures.count else 0
 
 

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <gdiplus.h>
+#include <oleacc.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -452,6 +453,81 @@ TEST_F(DialogTest, ScreenReadersFindNamesTheCurrentItemAndChanges) {
   EXPECT_TRUE(told(EVENT_OBJECT_NAMECHANGE, 4));
   expect_item(3);
   UnhookWinEvent(hook);
+}
+
+// A window's name as oleacc gives it to screen readers; empty where wine's proxy for the
+// control gives none.
+std::wstring AccessibleName(HWND window) {
+  IAccessible* object = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                        reinterpret_cast<void**>(&object))) || !object)
+    return {};
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  std::wstring text;
+  if (SUCCEEDED(object->get_accName(self, &name)) && name) text = name;
+  SysFreeString(name);
+  object->Release();
+  return text;
+}
+
+// The grid, its panel and the label editor are named; the editor by the row whose label it
+// edits, through the label before it, which screen readers take as a control's name. A move
+// to another column tells readers of the current item again, named by the current cell.
+TEST_F(DialogTest, ScreenReadersHearTheGridTheEditorAndTheColumn) {
+  Open(kSix);
+  EXPECT_EQ(WindowText(List()), L"Fields");
+  EXPECT_EQ(WindowText(Panel()), L"Curve data fields");
+  for (const auto& [window, name] : {std::pair{List(), L"Fields"}, std::pair{Panel(), L"Curve data fields"}}) {
+    const std::wstring heard_name = AccessibleName(window);
+    if (!heard_name.empty()) {
+      EXPECT_EQ(heard_name, name);
+    }
+  }
+
+  Press(3, 1);
+  ASSERT_TRUE(EditorShown());
+  const auto expect_editor_named = [this](const wchar_t* name) {
+    const HWND label = GetWindow(Editor(), GW_HWNDPREV);
+    ASSERT_TRUE(label);
+    wchar_t kind[32] = {};
+    GetClassNameW(label, kind, 32);
+    EXPECT_EQ(std::wstring(kind), L"Static");
+    EXPECT_EQ(WindowText(label), name);
+    const std::wstring heard_name = AccessibleName(Editor());
+    if (!heard_name.empty() && heard_name != EditorText()) {
+      EXPECT_EQ(heard_name, name);
+    }
+  };
+  expect_editor_named(L"Label of Tangent");
+  // The editor's name follows its row, also a moved one.
+  Key(VK_DOWN);
+  expect_editor_named(L"Label of External");
+  Click(Up());
+  ExpectCurrent(3, 1);
+  expect_editor_named(L"Label of External");
+
+  heard.clear();
+  const HWINEVENTHOOK hook =
+      SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, Hear, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  const HWINEVENTHOOK names_hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr, Hear,
+                                                   GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  ASSERT_TRUE(hook && names_hook);
+  Press(2, 2);
+  Key(VK_HOME);  // row 2 from its state to its caption: the same item, another column
+  MSG message;
+  for (int i = 0; i < 5; ++i) {
+    PeekMessageW(&message, nullptr, WM_APP + 1, WM_APP + 1, PM_NOREMOVE);
+    Sleep(10);
+  }
+  ExpectCurrent(2, 0);
+  EXPECT_EQ(GetFocus(), List());
+  EXPECT_NE(std::find(heard.begin(), heard.end(), std::pair<DWORD, LONG>{EVENT_OBJECT_FOCUS, 2}), heard.end());
+  EXPECT_NE(std::find(heard.begin(), heard.end(), std::pair<DWORD, LONG>{EVENT_OBJECT_NAMECHANGE, 2}), heard.end());
+  UnhookWinEvent(hook);
+  UnhookWinEvent(names_hook);
 }
 
 TEST_F(DialogTest, GridIsFilledFromTheFile) {
@@ -1070,22 +1146,31 @@ struct Layer {
   }
 };
 
+// The layer as the whole drawing at 1x: its cut-out ink put back at its place.
 Layer LoadLayer(const wchar_t* id) {
   Layer layer;
   for (const PictureLayerResource& resource : kPictureLayers) {
     if (std::wstring_view(resource.id) != id) continue;
-    std::unique_ptr<Gdiplus::Bitmap> image = PngResource(GetModuleHandleW(nullptr), resource.png_1x);
-    if (!image) break;
-    layer.width = static_cast<int>(image->GetWidth());
-    layer.height = static_cast<int>(image->GetHeight());
-    Gdiplus::Rect all(0, 0, layer.width, layer.height);
+    PlacedImage placed = PlacedPngResource(GetModuleHandleW(nullptr), resource.png_1x, resource.place_1x);
+    if (!placed.image) break;
+    const int width = static_cast<int>(placed.image->GetWidth()), height = static_cast<int>(placed.image->GetHeight());
+    // The cut-out lies inside the drawing.
+    EXPECT_GE(placed.at.x, 0);
+    EXPECT_GE(placed.at.y, 0);
+    EXPECT_LE(placed.at.x + width, 517);
+    EXPECT_LE(placed.at.y + height, 472);
+    layer.width = 517;
+    layer.height = 472;
+    layer.argb.assign(static_cast<std::size_t>(layer.width * layer.height), 0);
+    Gdiplus::Rect all(0, 0, width, height);
     Gdiplus::BitmapData data{};
-    image->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data);
-    for (int y = 0; y < layer.height; ++y) {
+    placed.image->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data);
+    for (int y = 0; y < height && placed.at.y + y < layer.height; ++y) {
       const auto* line = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(data.Scan0) + y * data.Stride);
-      layer.argb.insert(layer.argb.end(), line, line + layer.width);
+      for (int x = 0; x < width && placed.at.x + x < layer.width; ++x)
+        layer.argb[static_cast<std::size_t>((placed.at.y + y) * layer.width + placed.at.x + x)] = line[x];
     }
-    image->UnlockBits(&data);
+    placed.image->UnlockBits(&data);
   }
   return layer;
 }
