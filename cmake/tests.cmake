@@ -87,7 +87,9 @@ function(add_program_tests program target)
         FIXTURES_REQUIRED wineprefix
         RESOURCE_LOCK wine
         LABELS wine
-        TIMEOUT 300)
+        # One entry for all its cases: 42 of the dialog's 52 took 286 s on a two-core
+        # machine with others building beside it.
+        TIMEOUT 900)
     endif()
   else()
     message(FATAL_ERROR "add_program_tests: unknown KIND ${arg_KIND}")
