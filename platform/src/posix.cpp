@@ -552,24 +552,23 @@ struct InPlace {
     return ok;
   }
 
-  // Written whole and synced under a temporary name, then moved to its own and the folder
-  // synced, so that a copy found later is always whole. A folder that takes no new file (no
-  // right, no room) gets none.
+  // Written whole and synced before it takes its name, and the folder synced then, so that a
+  // copy found later is always whole. A folder that takes no new file (no right, no room) gets
+  // none, nor does one where something else has the copy's name: that is never replaced.
   Copy keep_copy(std::string_view old) {
     NewFile file = new_file(folder, name, name_limit, 0600);
     if (file.fd.get() < 0) return no_room_or_right(errno) ? Copy::none : Copy::failed;
-    const bool written = write_all_at(file.fd.get(), old, 0) && sync_fd(file.fd.get()) &&
-                         give_name(folder, name, name_limit, file);
+    const std::string copy = copy_name(name, had, name_limit);
+    const std::string self = "/proc/self/fd/" + std::to_string(file.fd.get());
+    bool named = write_all_at(file.fd.get(), old, 0) && sync_fd(file.fd.get()) &&
+                 (file.name.empty()
+                      ? ::linkat(AT_FDCWD, self.c_str(), folder, copy.c_str(), AT_SYMLINK_FOLLOW) == 0
+                      : ::renameat2(folder, file.name.c_str(), folder, copy.c_str(), RENAME_NOREPLACE) == 0);
     const int error = errno;
-    const bool closed = file.fd.close();
-    if (!written || !closed ||
-        ::renameat(folder, file.name.c_str(), folder, copy_name(name, had, name_limit).c_str()) != 0) {
-      const int why = written && closed ? errno : error;
-      remove_new_file(folder, file);
-      return no_room_or_right(why) ? Copy::none : Copy::failed;
-    }
+    if (!named) remove_new_file(folder, file);
+    if (!named) return no_room_or_right(error) || error == EEXIST || error == EINVAL ? Copy::none : Copy::failed;
     if (!sync_folder(folder)) {
-      ::unlinkat(folder, copy_name(name, had, name_limit).c_str(), 0);
+      ::unlinkat(folder, copy.c_str(), 0);
       return Copy::failed;
     }
     return Copy::made;
