@@ -67,19 +67,22 @@ int print(const char* file) {
   return std::fwrite(bytes.data, 1, bytes.size, stdout) == bytes.size ? 0 : 3;
 }
 
+bool any_running(const std::vector<pid_t>& started) {
+  for (pid_t pid : started) {
+    siginfo_t info{};
+    // Looks without reaping: the exit status is read at the end.
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0)
+      return true;
+  }
+  return false;
+}
+
 // Until a program started makes a file beside the held one, for at most 20 s. Here a rename
 // is never refused, so the program may be done before the wait begins: then it ends at once.
 void wait_for_new_entry(const std::filesystem::path& file, std::size_t entries_before,
                         const std::vector<pid_t>& started) {
   for (int waited = 0; waited < 20000 && entries_beside(file) <= entries_before; ++waited) {
-    bool running = false;
-    for (pid_t pid : started) {
-      siginfo_t info{};
-      // Looks without reaping: the exit status is read at the end.
-      if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0)
-        running = true;
-    }
-    if (!running) return;
+    if (!any_running(started)) return;
     ::usleep(1000);
   }
 }
@@ -101,13 +104,7 @@ int lease(const char* file, char type) {
 // Until the system asks for the lease back (or the programs end), then 500 ms more.
 void give_up_lease(int fd, const std::vector<pid_t>& started) {
   for (int waited = 0; waited < 20000 && !lease_asked_back; ++waited) {
-    bool running = false;
-    for (pid_t pid : started) {
-      siginfo_t info{};
-      if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0)
-        running = true;
-    }
-    if (!running) break;
+    if (!any_running(started)) break;
     ::usleep(1000);
   }
   if (lease_asked_back) ::usleep(500000);
