@@ -20,6 +20,7 @@
 #include <cwchar>
 #include <ctime>
 #include <cwctype>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -258,42 +259,69 @@ struct Place {
   std::string name;
 };
 
-// Follows symbolic links as the kernel does, whatever the system's own setting, with its
-// protection of shared folders: a link in a sticky world-writable folder is followed only
-// when it belongs to the folder's owner or to the user. A link whose target does not exist
-// yet leads to that name. Nothing (errno set) for a refused link, a loop, a chain longer
-// than the kernel follows, or a folder that cannot be reached.
+// Follows symbolic links one name at a time as the kernel does, whatever the system's own
+// setting, with its protection of shared folders: a link in a sticky world-writable folder
+// is followed only when it belongs to the folder's owner or to the user. A link whose target
+// does not exist yet leads to that name. Nothing (errno set) for a refused link, a loop, a
+// chain longer than the kernel follows, a path that names a folder, or a folder that cannot
+// be reached.
 std::optional<Place> locate(const std::string& path) {
-  PathParts parts = split_path(path, PathStyle::posix);
-  Fd base;
-  for (int hops = 0; hops <= 40; ++hops) {
-    Place place{Fd(::openat(base.get() >= 0 ? base.get() : AT_FDCWD, parts.folder.empty() ? "." : parts.folder.c_str(),
-                            O_PATH | O_DIRECTORY | O_CLOEXEC)),
-                parts.name};
-    if (place.folder.get() < 0) return std::nullopt;
-    if (place.name.empty() || place.name == "." || place.name == "..") {
-      errno = EISDIR;
-      return std::nullopt;
-    }
-    struct stat link {}, folder {};
-    if (::fstatat(place.folder.get(), place.name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0)
-      return errno == ENOENT ? std::optional<Place>(std::move(place)) : std::nullopt;
-    if (!S_ISLNK(link.st_mode)) return place;
-    if (::fstat(place.folder.get(), &folder) != 0) return std::nullopt;
-    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) && link.st_uid != folder.st_uid &&
-        link.st_uid != ::geteuid()) {
-      errno = EACCES;
-      return std::nullopt;
-    }
-    std::string target(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : PATH_MAX) + 1, '\0');
-    const ssize_t n = ::readlinkat(place.folder.get(), place.name.c_str(), target.data(), target.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
-    target.resize(static_cast<std::size_t>(n));
-    parts = split_path(target, PathStyle::posix);
-    if (target.front() == '/') base.reset(-1);
-    else base = std::move(place.folder);
+  if (path.empty() || path.back() == '/') {
+    errno = path.empty() ? ENOENT : EISDIR;
+    return std::nullopt;
   }
-  errno = ELOOP;
+  std::deque<std::string> rest;
+  auto put_first = [&rest](std::string_view names) {
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at <= names.size();) {
+      const std::size_t end = std::min(names.find('/', at), names.size());
+      if (end > at) parts.emplace_back(names.substr(at, end - at));
+      at = end + 1;
+    }
+    rest.insert(rest.begin(), parts.begin(), parts.end());
+  };
+  put_first(path);
+  Fd folder(::open(path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  for (int links = 0; folder.get() >= 0 && !rest.empty();) {
+    std::string name = std::move(rest.front());
+    rest.pop_front();
+    struct stat st {};
+    if (::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT || !rest.empty()) return std::nullopt;
+      return Place{std::move(folder), std::move(name)};
+    }
+    if (S_ISLNK(st.st_mode)) {
+      struct stat holder {};
+      if (++links > 40) {
+        errno = ELOOP;
+        return std::nullopt;
+      }
+      if (::fstat(folder.get(), &holder) != 0) return std::nullopt;
+      if ((holder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) && st.st_uid != holder.st_uid &&
+          st.st_uid != ::geteuid()) {
+        errno = EACCES;
+        return std::nullopt;
+      }
+      std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+      const ssize_t n = ::readlinkat(folder.get(), name.c_str(), target.data(), target.size());
+      if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
+      target.resize(static_cast<std::size_t>(n));
+      // A target ending in '/' names a folder, which is no file to replace.
+      if (rest.empty() && target.back() == '/') {
+        errno = EISDIR;
+        return std::nullopt;
+      }
+      put_first(target);
+      if (target.front() == '/') folder.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+      continue;
+    }
+    if (rest.empty()) {
+      if (S_ISDIR(st.st_mode)) break;  // "." and ".." among them
+      return Place{std::move(folder), std::move(name)};
+    }
+    folder.reset(::openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  }
+  if (folder.get() >= 0) errno = EISDIR;
   return std::nullopt;
 }
 
@@ -565,6 +593,7 @@ struct InPlace {
                       ? ::linkat(AT_FDCWD, self.c_str(), folder, copy.c_str(), AT_SYMLINK_FOLLOW) == 0
                       : ::renameat2(folder, file.name.c_str(), folder, copy.c_str(), RENAME_NOREPLACE) == 0);
     const int error = errno;
+    file.fd.close();
     if (!named) remove_new_file(folder, file);
     if (!named) return no_room_or_right(error) || error == EEXIST || error == EINVAL ? Copy::none : Copy::failed;
     if (!sync_folder(folder)) {

@@ -476,6 +476,7 @@ struct SharedLinkCase {
   unsigned link_owner;  // 0: the user
   bool target_exists;
   bool followed;
+  bool to_folder = false;  // the link leads to the target's folder, named on the way to it
 };
 
 void PrintTo(const SharedLinkCase& c, std::ostream* os) { *os << c.name; }
@@ -487,6 +488,8 @@ const SharedLinkCase SHARED_LINKS[] = {
     {"TheUsersOwnLink", 3000, 0, true, true},
     {"TheFolderOwnersLink", 3000, 3000, true, true},
     {"TheFolderOwnersDanglingLink", 3000, 3000, false, true},
+    {"AnotherUsersLinkToAFolder", 0, 3001, true, false, true},
+    {"TheUsersOwnLinkToAFolder", 3000, 0, true, true, true},
 };
 
 class SharedFolderLink : public Replace, public testing::WithParamInterface<SharedLinkCase> {};
@@ -504,18 +507,19 @@ TEST_P(SharedFolderLink, IsFollowedOnlyAsTheKernelWould) {
   fs::create_directory(shared);
   ASSERT_EQ(::chown(shared.c_str(), c.folder_owner, c.folder_owner), 0);
   fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
-  const fs::path link = shared / "APP.mnl";
-  fs::create_symlink(victim, link);
+  const fs::path link = shared / (c.to_folder ? "jobs" : "APP.mnl");
+  fs::create_symlink(c.to_folder ? hidden : victim, link);
   ASSERT_EQ(::lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+  const fs::path path = c.to_folder ? link / "victim" : link;
 
-  const e2e::Result r = replace(link, NEW);
+  const e2e::Result r = replace(path, NEW);
   EXPECT_EQ(r.status, c.followed ? 0 : 1);
   EXPECT_TRUE(fs::is_symlink(link));
   if (c.followed) EXPECT_EQ(e2e::read_file(victim), NEW);
   else if (c.target_exists) EXPECT_EQ(e2e::read_file(victim), OLD);
   else EXPECT_FALSE(fs::exists(victim)) << "no file made in a folder the link's owner may not enter";
-  EXPECT_EQ(e2e::run(tool_, {"read", link.string()}, scratch_.root()).status, c.followed ? 0 : 1);
-  EXPECT_EQ(others_in(shared, {"APP.mnl"}), std::set<std::string>{});
+  EXPECT_EQ(e2e::run(tool_, {"read", path.string()}, scratch_.root()).status, c.followed ? 0 : 1);
+  EXPECT_EQ(others_in(shared, {link.filename().string()}), std::set<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SharedFolderLink, testing::ValuesIn(SHARED_LINKS),
