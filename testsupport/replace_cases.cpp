@@ -151,12 +151,8 @@ FileSizeLimit::FileSizeLimit(rlim_t bytes) {
   rlimit lower = old_;
   lower.rlim_cur = bytes;
   ::setrlimit(RLIMIT_FSIZE, &lower);
-  old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
 }
 
-FileSizeLimit::~FileSizeLimit() {
-  ::setrlimit(RLIMIT_FSIZE, &old_);
-  std::signal(SIGXFSZ, old_handler_);
-}
+FileSizeLimit::~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old_); }
 
 }  // namespace e2e

@@ -6,7 +6,6 @@
 
 #include <sys/resource.h>
 
-#include <csignal>
 #include <optional>
 #include <set>
 #include <string>
@@ -76,7 +75,8 @@ std::set<std::string> names_in(const fs::path& folder);
 fs::path tool();
 
 // Lowers the file-size limit of the test process, and so of the programs it starts, to stand
-// in for a full disk; a write past it then fails with EFBIG instead of a signal.
+// in for a full disk. SIGXFSZ keeps its default: a program must not let the first write past
+// the limit end it half way.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes);
@@ -86,7 +86,6 @@ class FileSizeLimit {
 
  private:
   rlimit old_{};
-  void (*old_handler_)(int) = SIG_DFL;
 };
 
 }  // namespace e2e

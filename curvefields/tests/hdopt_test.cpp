@@ -15,7 +15,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <csignal>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -357,8 +356,8 @@ class HDOptTest : public QObject {
       Click(Part("bbOK"));
       QVERIFY(!QDir(settings).exists());
     } else {
-      // Like a full disk: every write past a few bytes fails.
-      std::signal(SIGXFSZ, SIG_IGN);
+      // Like a full disk: every write past a few bytes fails. SIGXFSZ keeps its default: the
+      // save must not let it end the program.
       rlimit old{};
       QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
       rlimit tight = old;

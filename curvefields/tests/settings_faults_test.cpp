@@ -127,8 +127,7 @@ TEST_F(SettingsFaults, FullDiskWithNoEarlierFileLeavesNone) {
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   rlimit limited = saved;
-  limited.rlim_cur = 4096;
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  limited.rlim_cur = 4096;  // SIGXFSZ at its default: the save must not end the program on it
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
   std::string message = "no error";
   try {
@@ -137,7 +136,6 @@ TEST_F(SettingsFaults, FullDiskWithNoEarlierFileLeavesNone) {
     message = e.what();
   }
   setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
 
   EXPECT_EQ(message, "Stream write error");
   EXPECT_TRUE(fs::is_empty(dir_));

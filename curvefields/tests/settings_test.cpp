@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,11 +11,12 @@
 
 #include <algorithm>
 #include <array>
-#include <csignal>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -526,21 +529,48 @@ TEST_F(SettingsFile, CreateFailureNamesThePathAndCreatesNoFolder) {
   EXPECT_EQ(Entries(), (Lines{"Folder"}));
 }
 
-// A full disk, made by a file size limit in a child process; the earlier file stays whole.
-TEST_F(SettingsFile, FullDiskIsAStreamWriteErrorAndKeepsTheFile) {
+// A full disk, made by a file size limit in a child process with SIGXFSZ at its default; the
+// earlier file stays whole, whether replaced by rename or, with a second name, in place.
+class SettingsFullDisk : public SettingsFile, public testing::WithParamInterface<bool> {};
+
+TEST_P(SettingsFullDisk, IsAStreamWriteErrorAndKeepsTheFile) {
   const std::string earlier = "ID|Data field|Label|Show\r\nK|Radius|R|On\r\n";
   WriteBytes(file_, earlier);
+  Lines names = {"CvDisp.cfg"};
+  if (GetParam()) {
+    fs::create_hard_link(file_, dir_ / "CvDisp.bak");
+    names = {"CvDisp.bak", "CvDisp.cfg"};
+  }
   const std::string big(64 * 1024, 'x');
   const std::string message = ErrorInChild(
       [] {
-        std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
       },
       [&] { settings::WriteSettingsFile(file_.string(), big); });
   EXPECT_EQ(message, "Stream write error");
   EXPECT_EQ(ReadBytes(file_), earlier);
-  EXPECT_EQ(Entries(), Lines{"CvDisp.cfg"});
+  EXPECT_EQ(Entries(), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SettingsFullDisk, testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Linked" : "Single"); });
+
+// Another save writing the file in place holds its lock: the dialog's load waits for it and
+// reads the whole file, never half of it.
+TEST_F(SettingsFile, ReadWaitsForAWriterInPlace) {
+  const std::string whole = "ID|Data field|Label|Show\r\nK|Radius|R|On\r\nL|Length|Lc|Off\r\n";
+  WriteBytes(file_, "");
+  const int fd = open(file_.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  ASSERT_EQ(write(fd, whole.data(), 30), 30);
+  auto read = std::async(std::launch::async, [this] { return settings::ReadSettingsFile(file_.string()); });
+  EXPECT_EQ(read.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout) << "read half a file";
+  ASSERT_EQ(write(fd, whole.data() + 30, whole.size() - 30), static_cast<ssize_t>(whole.size() - 30));
+  flock(fd, LOCK_UN);
+  close(fd);
+  EXPECT_EQ(read.get(), whole);
 }
 
 // Runs as a user who may not create files in the scratch folder: "nobody" when the tests

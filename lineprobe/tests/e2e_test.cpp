@@ -230,12 +230,10 @@ TEST_F(Lineprobe, FullDiskIsAFailureAndKeepsTheEarlierOutput) {
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   struct rlimit limited = saved;
   limited.rlim_cur = 1024;
-  // The child inherits both: writes past the limit fail with EFBIG instead of a signal.
-  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  // The child inherits it, with SIGXFSZ at its default: the program must not end on it.
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
   const auto r = run();
   ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous_handler);
 
   EXPECT_EQ(r.status, 3);
   expect_box(r, "Output data (file): Unable to write file \"" + e2e::seen_path(scratch_.bin() / "DATA.$O$") + "\"");

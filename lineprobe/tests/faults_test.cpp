@@ -3,8 +3,11 @@
 // whatever "DATA.$O$" was before is still there, byte for byte (or still absent).
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <iterator>
@@ -87,12 +90,10 @@ TEST(LineprobeFullDisk, FirstRunLeavesNoPartialOutput) {
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   rlimit limited = saved;
-  limited.rlim_cur = 1024;  // the answers take 3 KB
-  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  limited.rlim_cur = 1024;  // the answers take 3 KB; SIGXFSZ stays at its default
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
   const e2e::Result r = e2e::run(exe, {}, scratch.bin());
   ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous_handler);
 
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.errors, "Update Cross Section Procedure: Output data (file): Unable to write file \"" +
@@ -286,6 +287,89 @@ TEST_F(LineprobeRerun, TheFolderIsSyncedAfterTheRename) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(scratch.read("bin/DATA.$O$"), "'(0 -1 1 )\r\n");
   EXPECT_TRUE(e2e::folder_synced_after_rename(e2e::read_file(log), scratch.bin() / "DATA.$O$")) << e2e::read_file(log);
+}
+
+// "DATA.$O$" with a second name is written in place: a limit, a signal or a lease there.
+class LineprobeInPlace : public LineprobeRerun {
+ protected:
+  void SetUp() override {
+    if (!e2e::native()) GTEST_SKIP() << "limits, signals and leases reach only a native program";
+    scratch.write("bin/DATA.$I$", many_sections_input());
+    scratch.write("bin/DATA.$O$", earlier_);
+    fs::create_hard_link(scratch.bin() / "DATA.$O$", scratch.root() / "answers.kept");
+    names_ = e2e::names_in(scratch.bin());
+  }
+  void expect_earlier(const e2e::Result& r) {
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.errors, "Update Cross Section Procedure: Output data (file): Unable to write file \"" +
+                            (scratch.bin() / "DATA.$O$").string() + "\"\n");
+    EXPECT_EQ(scratch.read("bin/DATA.$O$"), earlier_);
+    EXPECT_EQ(e2e::names_in(scratch.bin()), names_);
+  }
+  // Longer than the limit below and than the new answers, so that a write cut short shows.
+  const std::string earlier_ = "'(" + std::string(5000, '0') + " )\r\n";
+  std::set<std::string> names_;
+};
+
+TEST_F(LineprobeInPlace, AFileSizeLimitIsAWriteErrorAndTheEarlierAnswersStayWhole) {
+  e2e::Result r;
+  {
+    e2e::FileSizeLimit limit(1024);
+    r = e2e::run(exe, {}, scratch.bin());
+  }
+  expect_earlier(r);
+}
+
+TEST_F(LineprobeInPlace, ATerminationSignalWaitsUntilTheAnswersAreWhole) {
+  // Sent as the answers go over the earlier ones.
+  const e2e::Result r = e2e::run_traced(exe, {}, scratch.bin(), {"-f", "-qq", "-e", "inject=pwrite64:signal=TERM"});
+  EXPECT_EQ(r.status, -1) << "ended by the signal once done";
+  EXPECT_EQ(scratch.read("bin/DATA.$O$"), many_sections_answers());
+  EXPECT_EQ(e2e::names_in(scratch.bin()), names_);
+}
+
+// A lease (a file server's, an NFS delegation) on either exchange file is waited for, as a
+// plain open would wait, and the run goes on.
+struct LeaseCase {
+  const char* name;
+  const char* file;
+  const char* type;
+};
+
+void PrintTo(const LeaseCase& c, std::ostream* os) { *os << c.name; }
+
+class LineprobeLease : public LineprobeInPlace, public ::testing::WithParamInterface<LeaseCase> {};
+
+TEST_P(LineprobeLease, IsWaitedFor) {
+  const LeaseCase& c = GetParam();
+  const e2e::Result r = e2e::run(e2e::tool(), {"run", "--hold", (scratch.bin() / c.file).string(), "--lease", c.type,
+                                               "--", exe.string()}, scratch.bin());
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(scratch.read("bin/DATA.$O$"), many_sections_answers());
+}
+
+const LeaseCase kLeases[] = {{"ReadLeaseOnTheOutput", "DATA.$O$", "r"}, {"WriteLeaseOnTheInput", "DATA.$I$", "w"}};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineprobeLease, ::testing::ValuesIn(kLeases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The add-on, or another lineprobe, writing "DATA.$I$" in place under its lock: the run
+// waits for it and reads the whole input, never half of it.
+TEST_F(LineprobeInPlace, TheInputIsReadOnlyWhenItsWriterIsDone) {
+  const fs::path input = scratch.bin() / "DATA.$I$";
+  const int fd = ::open(input.c_str(), O_RDWR | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  ASSERT_EQ(::write(fd, kInput.data(), 20), 20);
+  e2e::Started run(exe, {}, scratch.bin());
+  ::usleep(500000);
+  EXPECT_FALSE(run.ended()) << "read the input half written";
+  ASSERT_EQ(::write(fd, kInput.data() + 20, kInput.size() - 20), static_cast<ssize_t>(kInput.size() - 20));
+  ::flock(fd, LOCK_UN);
+  ::close(fd);
+  const e2e::Result r = run.wait(20);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(scratch.read("bin/DATA.$O$"), "'(0 -1 1 )\r\n");
 }
 
 }  // namespace

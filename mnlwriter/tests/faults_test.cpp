@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/xattr.h>
 
 #include <atomic>
@@ -226,6 +227,44 @@ TEST_F(MnlwriterRerun, ManyStartedAtOnceAllWriteTheLoader) {
     EXPECT_EQ(e2e::read_file(work / "Profile.mnl"), loader);
     EXPECT_EQ(e2e::names_in(work), std::set<std::string>{"Profile.mnl"});
   }
+}
+
+TEST_F(MnlwriterRerun, AFileSizeLimitLeavesALinkedLoaderWhole) {
+  // A loader with a second name is written in place; the limit stops the write past 300
+  // bytes with SIGXFSZ at its default: the host must never load a cut-short loader.
+  if (!e2e::native()) GTEST_SKIP() << "resource limits reach only a native program";
+  fs::create_hard_link(work / "Profile.mnl", work / "Profile.bak");
+  const auto before = contents(work);
+  e2e::Result r;
+  {
+    e2e::FileSizeLimit limit(300);
+    r = e2e::run(exe, PROFILE, work);
+  }
+  expect_failed(r, before);
+}
+
+TEST_F(MnlwriterFaults, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
+  // The working folder shared as /tmp is (sticky, world-writable); another user's link in it
+  // leads to a file only root may reach. Root's run must not write through it.
+  if (!e2e::native() || ::geteuid() != 0) GTEST_SKIP() << "other users' links need root natively";
+  const fs::path hidden = scratch.root() / "private";
+  fs::create_directory(hidden);
+  fs::permissions(hidden, fs::perms::owner_all);
+  e2e::write_file(hidden / "victim", "root's own\n");
+  fs::permissions(work, fs::perms::all | fs::perms::sticky_bit);
+  fs::create_symlink(hidden / "victim", work / "APP.mnl");
+  ASSERT_EQ(::lchown((work / "APP.mnl").c_str(), 3001, 3001), 0);
+  expect_failed(e2e::run(exe, {"APP", "1", ".mnl"}, work), contents(work));
+  EXPECT_EQ(e2e::read_file(hidden / "victim"), "root's own\n");
+
+  // Nor is a file made where a dangling one leads.
+  fs::create_symlink(hidden / "made", work / "NEW.mnl");
+  ASSERT_EQ(::lchown((work / "NEW.mnl").c_str(), 3001, 3001), 0);
+  const e2e::Result r = e2e::run(exe, {"NEW", "1", ".mnl"}, work);
+  EXPECT_EQ(r.status, 3);
+  e2e::expect_box(r, "MNL Generator", "Cannot create MNL file!", 0x30);
+  EXPECT_FALSE(fs::exists(hidden / "made"));
+  EXPECT_TRUE(fs::is_symlink(work / "NEW.mnl"));
 }
 
 }  // namespace

@@ -41,9 +41,7 @@ PathParts split_path(std::string_view path, PathStyle style) {
   return {std::string(path.substr(0, last + 1)), std::string(path.substr(last + 1))};
 }
 
-std::string temp_name(std::string_view name, unsigned long long process_id, unsigned serial,
-                      std::size_t name_limit) {
-  const std::string tail = '.' + std::to_string(process_id) + '-' + std::to_string(serial) + ".tmp";
+std::string hidden_name(std::string_view name, std::string_view tail, std::size_t name_limit) {
   // A long name is cut so that the whole stays within the folder's limit, never inside a
   // UTF-8 character (the Windows names are UTF-8 here).
   std::size_t keep = name.size();
@@ -51,10 +49,15 @@ std::string temp_name(std::string_view name, unsigned long long process_id, unsi
     keep = name_limit > tail.size() + 1 ? name_limit - tail.size() - 1 : 0;
     while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
   }
-  std::string temp = ".";
-  temp += name.substr(0, keep);
-  temp += tail;
-  return temp;
+  std::string hidden = ".";
+  hidden += name.substr(0, keep);
+  hidden += tail;
+  return hidden;
+}
+
+std::string temp_name(std::string_view name, unsigned long long process_id, unsigned serial,
+                      std::size_t name_limit) {
+  return hidden_name(name, '.' + std::to_string(process_id) + '-' + std::to_string(serial) + ".tmp", name_limit);
 }
 
 std::optional<unsigned long long> temp_owner(std::string_view entry, std::string_view name, std::size_t name_limit) {

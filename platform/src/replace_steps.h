@@ -20,6 +20,9 @@ PathParts split_path(std::string_view path, PathStyle style);
 // The longest name most file systems take (bytes on Linux, UTF-16 units on Windows).
 inline constexpr std::size_t usual_name_limit = 255;
 
+// "." + name + tail, name cut short where the whole would pass name_limit bytes.
+std::string hidden_name(std::string_view name, std::string_view tail, std::size_t name_limit = usual_name_limit);
+
 // The temporary file that replaces name: ".<name>.<process id>-<serial>.tmp", hidden by its dot
 // where names say so and recognisably ours, so that a leftover can be told apart and removed.
 // Where that would pass name_limit bytes, name is cut short so that it does not.

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sched.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -343,5 +347,270 @@ TEST_P(ReplaceInjected, StatusSaysWhatIsOnDiskAndRightsNeverWiden) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, ReplaceInjected, testing::ValuesIn(INJECTED),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A limit, a signal or a kill while the file is written in place, and what the next run
+// finds. A second name makes the replace write in place; the old bytes are longer than the
+// new, so that a write cut short shows the old tail.
+class InPlaceInterrupted : public Replace {
+ protected:
+  void SetUp() override {
+    Replace::SetUp();
+    if (IsSkipped()) return;
+    e2e::write_file(target_, long_old_);
+    fs::create_hard_link(target_, folder() / "other.out");
+    scratch_.write("source", NEW);
+  }
+  std::vector<std::string> replace_args() const {
+    return {"replace", target_.string(), (scratch_.root() / "source").string()};
+  }
+  e2e::Result traced(const std::string& inject) {
+    return e2e::run_traced(tool_, replace_args(), scratch_.root(), {"-f", "-qq", "-e", "inject=" + inject});
+  }
+  std::set<std::string> beside() const { return others_in(folder(), {"DATA.$O$", "other.out"}); }
+
+  const std::string long_old_ = std::string(100000, 'o') + "\r\n";
+};
+
+TEST_F(InPlaceInterrupted, AFileSizeLimitFailsTheWriteAndPutsTheOldBytesBack) {
+  // SIGXFSZ at its default, as a shell's ulimit -f leaves it: the write past the limit must
+  // fail and be undone, not end the program with the new bytes half written.
+  scratch_.write("source", std::string(150000, 'n'));
+  const e2e::Result r = e2e::run("prlimit", {"--fsize=50000", tool_.string(), "replace", target_.string(),
+                                             (scratch_.root() / "source").string()}, scratch_.root());
+  EXPECT_EQ(r.status, 2) << "not written, the earlier file back";
+  EXPECT_EQ(e2e::read_file(target_), long_old_);
+  EXPECT_EQ(beside(), std::set<std::string>{});
+}
+
+TEST_F(InPlaceInterrupted, AFileSizeLimitOnTheRenamePathLeavesNoTemporaryFile) {
+  fs::remove(folder() / "other.out");
+  scratch_.write("source", std::string(150000, 'n'));
+  const e2e::Result r = e2e::run("prlimit", {"--fsize=50000", tool_.string(), "replace", target_.string(),
+                                             (scratch_.root() / "source").string()}, scratch_.root());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(e2e::read_file(target_), long_old_);
+  EXPECT_EQ(others_in(folder(), {"DATA.$O$"}), std::set<std::string>{});
+}
+
+class SignalInPlace : public InPlaceInterrupted, public testing::WithParamInterface<const char*> {};
+
+TEST_P(SignalInPlace, IsHeldUntilTheFileIsWhole) {
+  if (e2e::read_file(tool_).find("/ld-linux") != std::string::npos)
+    GTEST_SKIP() << "a dynamically linked tool's loader writes too";
+  // The signal comes with every write, the first of them over the file's old bytes.
+  const e2e::Result r = traced(std::string("pwrite64:signal=") + GetParam());
+  EXPECT_EQ(r.status, -1) << "ended by the signal, once done: " << r.errors;
+  EXPECT_EQ(e2e::read_file(target_), NEW);
+  EXPECT_EQ(e2e::read_file(folder() / "other.out"), NEW);
+  EXPECT_EQ(beside(), std::set<std::string>{}) << "no recovery copy left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalInPlace, testing::Values("SIGTERM", "SIGINT", "SIGHUP"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// Killed after the new bytes went over the old ones' start, before the length was set: the
+// file is torn, and its recovery copy beside it.
+TEST_F(InPlaceInterrupted, AKilledWriteIsPutBackByTheNextRead) {
+  const e2e::Result killed = traced("ftruncate:signal=SIGKILL");
+  ASSERT_EQ(killed.status, -1);
+  ASSERT_EQ(e2e::read_file(target_).substr(0, NEW.size()), NEW) << "torn: the new bytes over the old";
+  ASSERT_EQ(beside().size(), 1u) << "the recovery copy";
+
+  const e2e::Result reread = e2e::run(tool_, {"read", target_.string()}, scratch_.root());
+  EXPECT_EQ(reread.status, 0);
+  EXPECT_EQ(reread.output, long_old_);
+  EXPECT_EQ(e2e::read_file(target_), long_old_);
+  EXPECT_EQ(beside(), std::set<std::string>{});
+}
+
+TEST_F(InPlaceInterrupted, AKilledWriteIsPutBackByTheNextReplaceBeforeItWrites) {
+  ASSERT_EQ(traced("ftruncate:signal=SIGKILL").status, -1);
+  ASSERT_EQ(beside().size(), 1u);
+  // The next replace fails (a full disk): what stands is the earlier file, whole.
+  scratch_.write("source", std::string(150000, 'n'));
+  const e2e::Result r = e2e::run("prlimit", {"--fsize=110000", tool_.string(), "replace", target_.string(),
+                                             (scratch_.root() / "source").string()}, scratch_.root());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(e2e::read_file(target_), long_old_);
+  EXPECT_EQ(beside(), std::set<std::string>{});
+}
+
+TEST_F(InPlaceInterrupted, ACopyPlantedByAnotherUserIsNotUsed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's file needs root to set up";
+  fs::permissions(folder(), fs::perms::all | fs::perms::sticky_bit);
+  struct stat st = stat_of(target_);
+  const std::string planted = ".DATA.$O$." + std::to_string(st.st_ino) + ".recover";
+  e2e::write_file(folder() / planted, "'(6 6 6 )\r\n");
+  ASSERT_EQ(::chown((folder() / planted).c_str(), 3001, 3001), 0);
+
+  const e2e::Result read = e2e::run(tool_, {"read", target_.string()}, scratch_.root());
+  EXPECT_EQ(read.output, long_old_);
+  EXPECT_EQ(e2e::run(tool_, replace_args(), scratch_.root()).status, 0);
+  EXPECT_EQ(e2e::read_file(target_), NEW);
+  EXPECT_EQ(beside(), std::set<std::string>{planted}) << "another user's file is not ours to remove";
+}
+
+// A reader waits while a writer holds the file in place, and reads it whole afterwards.
+TEST_F(Replace, AReaderWaitsForAWriterInPlace) {
+  const int fd = ::open(target_.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  ASSERT_EQ(::pwrite(fd, NEW.data(), 4, 0), 4);  // half way
+  e2e::Started reader(tool_, {"read", target_.string()}, scratch_.root());
+  ::usleep(500000);
+  EXPECT_FALSE(reader.ended()) << "read while the writer was half way";
+  ASSERT_EQ(::pwrite(fd, NEW.data(), NEW.size(), 0), static_cast<ssize_t>(NEW.size()));
+  ::flock(fd, LOCK_UN);
+  ::close(fd);
+  const e2e::Result r = reader.wait(20);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, NEW);
+}
+
+// Links planted in a shared sticky folder (world-writable, as /tmp) are followed only as the
+// kernel's protection of such folders would: the link belongs to the folder's owner or to
+// the user who follows it. The tests' user (root) replaces through each link.
+struct SharedLinkCase {
+  const char* name;
+  unsigned folder_owner;
+  unsigned link_owner;  // 0: the user
+  bool target_exists;
+  bool followed;
+  bool to_folder = false;  // the link leads to the target's folder, named on the way to it
+};
+
+void PrintTo(const SharedLinkCase& c, std::ostream* os) { *os << c.name; }
+
+const SharedLinkCase SHARED_LINKS[] = {
+    {"AnotherUsersLinkToAFile", 0, 3001, true, false},
+    {"AnotherUsersDanglingLink", 0, 3001, false, false},
+    {"AnotherUsersLinkInAThirdUsersFolder", 3000, 3001, true, false},
+    {"TheUsersOwnLink", 3000, 0, true, true},
+    {"TheFolderOwnersLink", 3000, 3000, true, true},
+    {"TheFolderOwnersDanglingLink", 3000, 3000, false, true},
+    {"AnotherUsersLinkToAFolder", 0, 3001, true, false, true},
+    {"TheUsersOwnLinkToAFolder", 3000, 0, true, true, true},
+};
+
+class SharedFolderLink : public Replace, public testing::WithParamInterface<SharedLinkCase> {};
+
+TEST_P(SharedFolderLink, IsFollowedOnlyAsTheKernelWould) {
+  const SharedLinkCase& c = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "other users' links need root to set up";
+  // The target in a folder only root may enter.
+  const fs::path hidden = scratch_.root() / "private";
+  fs::create_directory(hidden);
+  fs::permissions(hidden, fs::perms::owner_all);
+  const fs::path victim = hidden / "victim";
+  if (c.target_exists) e2e::write_file(victim, OLD);
+  const fs::path shared = scratch_.root() / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chown(shared.c_str(), c.folder_owner, c.folder_owner), 0);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  const fs::path link = shared / (c.to_folder ? "jobs" : "APP.mnl");
+  fs::create_symlink(c.to_folder ? hidden : victim, link);
+  ASSERT_EQ(::lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+  const fs::path path = c.to_folder ? link / "victim" : link;
+
+  const e2e::Result r = replace(path, NEW);
+  EXPECT_EQ(r.status, c.followed ? 0 : 1);
+  EXPECT_TRUE(fs::is_symlink(link));
+  if (c.followed) EXPECT_EQ(e2e::read_file(victim), NEW);
+  else if (c.target_exists) EXPECT_EQ(e2e::read_file(victim), OLD);
+  else EXPECT_FALSE(fs::exists(victim)) << "no file made in a folder the link's owner may not enter";
+  EXPECT_EQ(e2e::run(tool_, {"read", path.string()}, scratch_.root()).status, c.followed ? 0 : 1);
+  EXPECT_EQ(others_in(shared, {link.filename().string()}), std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SharedFolderLink, testing::ValuesIn(SHARED_LINKS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Names planted in advance where the temporary file would go: the tool runs as process 1 of
+// a new process-id namespace, so that its id is known, and its first hundred names of the
+// old pattern are taken. The replace still goes by rename and touches none of them.
+TEST_F(Replace, PlantedTemporaryNamesAreNotInTheWay) {
+  if (e2e::run_tool({"unshare", "--pid", "--fork", "true"}).status != 0)
+    GTEST_SKIP() << "no process-id namespace to be had";
+  std::set<std::string> planted;
+  for (const std::string name : {"DATA.$O$", "fresh.out"})
+    for (int n = 0; n < 100; ++n) {
+      const std::string entry = "." + name + ".1-" + std::to_string(n) + ".tmp";
+      e2e::write_file(folder() / entry, "planted");
+      planted.insert(entry);
+    }
+  const ino_t before = stat_of(target_).st_ino;
+  scratch_.write("source", NEW);
+  for (const fs::path& target : {target_, folder() / "fresh.out"}) {
+    const e2e::Result r = e2e::run("unshare", {"--pid", "--fork", tool_.string(), "replace", target.string(),
+                                               (scratch_.root() / "source").string()}, scratch_.root());
+    EXPECT_EQ(r.status, 0) << target;
+    EXPECT_EQ(e2e::read_file(target), NEW);
+  }
+  EXPECT_NE(stat_of(target_).st_ino, before) << "replaced by rename, not written in place";
+  for (const std::string& entry : planted) EXPECT_EQ(e2e::read_file(folder() / entry), "planted");
+  EXPECT_EQ(others_in(folder(), {"DATA.$O$", "fresh.out"}), planted);
+}
+
+// A lease on the file, as a file server or an NFS delegation holds one: the replace and the
+// read wait for it to be given up, as a plain open would.
+TEST_F(Replace, ALeaseIsWaitedFor) {
+  for (const char* type : {"r", "w"}) {
+    e2e::write_file(target_, OLD);
+    fs::create_hard_link(target_, folder() / "other.out");  // held in place: the open itself must wait
+    scratch_.write("source", NEW);
+    e2e::Result r = e2e::run(tool_, {"run", "--hold", target_.string(), "--lease", type, "--", tool_.string(),
+                                     "replace", target_.string(), (scratch_.root() / "source").string()},
+                             scratch_.root());
+    EXPECT_EQ(r.status, 0) << "lease " << type << ": " << r.output;
+    EXPECT_EQ(e2e::read_file(target_), NEW);
+    fs::remove(folder() / "other.out");
+    r = e2e::run(tool_, {"run", "--hold", target_.string(), "--lease", "w", "--", tool_.string(), "read",
+                         target_.string()}, scratch_.root());
+    EXPECT_EQ(r.output, NEW + "0\n") << "the bytes, then the status the holder reports";
+  }
+}
+
+// A folder whose entries can be added but never removed nor renamed (chattr +a).
+TEST_F(Replace, AnAppendOnlyFolderIsLeftWithNothingMore) {
+  const int dir = ::open(folder().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dir, 0);
+  int flags = 0;
+  if (::ioctl(dir, FS_IOC_GETFLAGS, &flags) != 0) GTEST_SKIP() << "no file attributes here";
+  const int append_only = flags | FS_APPEND_FL;
+  if (::ioctl(dir, FS_IOC_SETFLAGS, &append_only) != 0) GTEST_SKIP() << "chattr +a not allowed: " << std::strerror(errno);
+  const std::unique_ptr<int, void (*)(int*)> restore(new int(dir), [](int* fd) {
+    int plain = 0;
+    ::ioctl(*fd, FS_IOC_GETFLAGS, &plain);
+    plain &= ~FS_APPEND_FL;
+    ::ioctl(*fd, FS_IOC_SETFLAGS, &plain);
+    ::close(*fd);
+    delete fd;
+  });
+  EXPECT_EQ(replace(target_, NEW).status, 0);
+  EXPECT_EQ(e2e::read_file(target_), NEW);
+  EXPECT_EQ(replace(folder() / "fresh.out", NEW).status, 0);
+  EXPECT_EQ(e2e::read_file(folder() / "fresh.out"), NEW);
+  EXPECT_EQ(others_in(folder(), {"DATA.$O$", "fresh.out"}), std::set<std::string>{});
+}
+
+// Set-user-ID and set-group-ID bits of a file saved by its owner, who is not root: the
+// kernel clears them on a write, so they are given after it.
+class SetIdBits : public Replace, public testing::WithParamInterface<bool> {};
+
+TEST_P(SetIdBits, StayWhenTheOwnerSaves) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a second user needs root to set up";
+  ASSERT_EQ(::chown(folder().c_str(), 3000, 3000), 0);
+  ASSERT_EQ(::chown(target_.c_str(), 3000, 3000), 0);
+  ASSERT_EQ(::chmod(target_.c_str(), 06755), 0);
+  if (GetParam()) fs::create_hard_link(target_, folder() / "other.out");
+
+  const e2e::Result r = replace_as(3000, 3000, target_, NEW);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(e2e::read_file(target_), NEW);
+  EXPECT_EQ(stat_of(target_).st_mode & 07777, 06755u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SetIdBits, testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "InPlace" : "ByRename"); });
 
 }  // namespace

@@ -87,9 +87,13 @@ struct FileBytes {
 };
 
 // Reads the whole file in one piece, sized from the file itself; on Windows others may go on
-// reading, writing or replacing it meanwhile. not_read when it cannot be opened or read, or is
-// not a regular file (a folder, a FIFO, a device: refused at once, nothing waits); no_memory
-// when no buffer for it can be had.
+// reading, writing or replacing it meanwhile. On Linux it reads under replace_file's lock,
+// shared, so never while a writer is half way through the file in place (waiting as long as
+// replace_file does), follows links as replace_file does, waits for a lease to be given up as
+// a plain open would, and first puts back a file torn by a run that did not finish (see
+// replace_file), or reads the recovery copy where it may not write the file.
+// not_read when it cannot be opened or read, or is not a regular file (a folder, a FIFO, a
+// device: refused at once, nothing waits); no_memory when no buffer for it can be had.
 enum class ReadResult { ok, not_read, no_memory };
 ReadResult read_file(const std::string& path, FileBytes& bytes);
 
@@ -101,7 +105,8 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile();
-  // False when the file cannot be opened for reading or is not a regular file (as read_file).
+  // False when the file cannot be opened for reading or is not a regular file (as read_file,
+  // whose lock it holds until it is closed).
   bool open(const std::string& path);
   // Reads up to room bytes into into: the count read, 0 at the end of the file, -1 on an error.
   long long read(char* into, std::size_t room);
@@ -118,19 +123,34 @@ class InputFile {
 // mode, ACL and extended attributes, its other names; on Windows what ReplaceFileW keeps):
 // - A file that its user may not write (no write right, the read-only attribute), a folder or
 //   another non-file in its place is refused: not_created, nothing touched. So is a loop of
-//   symbolic links; a link whose target does not exist yet creates that target.
-// - Otherwise data goes to a hidden file beside it (".<name>.<process id>-<n>.tmp", the name cut
-//   short where the folder's name limit asks), which is given everything the old file had,
-//   synced and renamed over it, so that a reader finds the earlier bytes or the new ones; on
-//   Linux the folder is synced after the rename. On Windows a replace refused while another
-//   replace of the file is in progress is retried for about 1 s.
+//   symbolic links; a link whose target does not exist yet creates that target. On Linux links
+//   are followed as the kernel's protection of shared folders would follow them, whatever the
+//   system's setting: a link in a sticky world-writable folder only when it belongs to the
+//   folder's owner or to the user; another is refused (not_created).
+// - Otherwise data goes to a new file beside it, hidden under ".<name>.<process id>-<n>.tmp"
+//   (the name cut short where the folder's name limit asks; n random on Linux, and there the
+//   file has no name at all while it is written where the file system allows), which is given
+//   everything the old file had once written, synced and renamed over it, so that a reader finds
+//   the earlier bytes or the new ones; on Linux the folder is synced after the rename. On
+//   Windows a replace refused while another replace of the file is in progress is retried for
+//   about 1 s.
 // - Where that cannot be (no new file can be made beside it, the new file cannot be given the
 //   old one's owner, group, ACL or attributes, the file has more than one name, the rename is
 //   refused, the new file cannot be filled but the new bytes fit in the old ones' room), the
 //   file is written in place under a lock (flock, LockFileEx) that other in-place writers
-//   wait for: its old bytes are kept first and, should the write fail, written back and the
+//   (and on Linux readers) wait for, half a minute at most (then not_created): its old bytes are kept first and, should the write fail, written back and the
 //   old length set again (not_written). Only a failure while restoring could leave it damaged.
-//   A file that can be written but not read is not written in place (not_created).
+//   A file that can be written but not read is not written in place (not_created). On Linux
+//   the old bytes also go to a recovery copy beside the file (".<name>.<inode>.recover",
+//   private to its user) where the folder takes one, kept until the new bytes are synced: a
+//   later read_file or replace_file of the file by that name puts a file found with one back
+//   first. Set-ID bits that the write cleared are given back where the owner may. A folder
+//   whose entries can never be removed (append-only) is always written in place, and a new
+//   file there made whole before it takes its name.
+// - On Linux nothing the program can catch stops it half way: SIGXFSZ is ignored during the
+//   call (a write past the file-size limit fails and is undone), and signals that end the
+//   program by default are held while a file is between versions and delivered afterwards.
+// - A file under a lease is waited for as in read_file.
 // - Leftovers of that name pattern whose process is gone and that have not been touched for a
 //   minute (a run killed before its rename) are removed first; nothing else is.
 // not_created: nothing was written; not_written: a write failed and the earlier file stands.
