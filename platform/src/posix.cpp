@@ -160,9 +160,9 @@ class Fd {
 // all: half a minute, after which the caller gives up rather than wait for ever. A file
 // system without locks counts as locked.
 bool lock_within_bound(int fd, int operation) {
-  for (int waited_ms = 0; ::flock(fd, operation | LOCK_NB) != 0; waited_ms += 10) {
+  for (unsigned waited_ms = 0; ::flock(fd, operation | LOCK_NB) != 0; waited_ms += 10) {
     if (errno != EWOULDBLOCK && errno != EINTR) return true;
-    if (waited_ms >= 30000) return false;
+    if (waited_ms >= in_place_lock_wait_ms) return false;
     ::usleep(10000);
   }
   return true;
