@@ -11,6 +11,7 @@
 #include "crossing.h"
 #include "direction_index.h"
 #include "direction_set.h"
+#include "line_tree.h"
 #include "search_filter.h"
 #include "search_memory.h"
 #include "platform/os.h"
@@ -90,7 +91,11 @@
 //    when that value rounds to zero, and always for a zero-length segment. The first
 //    zero-length segment therefore bounds the answer, and the segments before it are
 //    walked lowest first (by_point): each is placed by the side test of the point against
-//    its line, or classified, and boxes are passed over by argument 5.
+//    its line, or classified, and boxes are passed over by argument 5. Once those walks
+//    have opened as many boxes as building the tree over the segments' lines costs, that
+//    tree answers instead (line_tree.h, with its own precision argument): it finds the
+//    lowest segment before the bound whose orientation value against the point rounds
+//    to zero, which is the same answer.
 //
 // 5. Lines that miss a point. Let the point Q lie outside a box, with computed gap
 //    gap > 0 (so true gap g >= gap / 2, as in argument 2), and R = r^2 + r^2 where r is
@@ -153,12 +158,19 @@
 // beyond the box query, for each place before its answer where its infinite line meets
 // segments of nearly its own direction or repeated vertices: the places where a box
 // query would not look, and where an exact answer must. A zero-length section has no
-// direction to look up, and any segment whose line passes through its point touches it:
-// it costs the boxes near its point and, below the first zero-length segment, those whose
-// directions may point at it (argument 5), each leaf's lines tested in lanes. On a road
-// that is a few hundred leaves wherever it lies, whose far curves point back at it, so
-// such sections can cost time in proportion to N each; they are answered last, in Z order
-// of their points, so that near ones find those boxes still in the cache.
+// direction to look up, and any segment whose line passes through its point touches it.
+// Walked by place, it costs the boxes near its point and, below the first zero-length
+// segment, those whose directions may point at it (argument 5), each leaf's lines tested
+// in lanes: on a road a few hundred leaves, but on a long tangent or a street network
+// every leaf whose line runs near the point, up to all N / 16 of them. So the walks of a
+// run together stop once they have opened n log2(n / 16) boxes, about what building the
+// tree over the segments' lines costs, and from then on each zero-length section costs
+// O(sqrt(K) + k) nodes of each of that tree's groups (two charts times the length classes
+// present, K lines in a group), k the lines within the rounding band of its point before
+// its answer: the segments that rounding truly cannot rule out. The zero-length sections
+// of a run then cost at most O(N log N + M0 (sqrt(N) + k)) together, M0 of them, about
+// twice the cheaper of the two ways whatever the shape. They are answered last, in Z
+// order of their points, so that near ones find the same boxes and nodes in the cache.
 
 SEARCH_BUILD_BEGIN
 
@@ -192,10 +204,15 @@ class Search {
   Search(const double* xs, const double* ys, int n, FarBoxes way, SearchRoom room)
       : xs_(xs), ys_(ys), n_(n), room_(room),
         far_allowance_(way == FarBoxes::opened ? LLONG_MAX : way == FarBoxes::indexed ? 0 : 4LL * n),
-        far_spent_(way == FarBoxes::settled ? LLONG_MAX / 2 : 0) {}
+        far_spent_(way == FarBoxes::settled ? LLONG_MAX / 2 : 0),
+        point_allowance_(way == FarBoxes::opened    ? LLONG_MAX
+                         : way == FarBoxes::indexed ? 0
+                                                    : static_cast<long long>(n) *
+                                                          std::bit_width(static_cast<unsigned>(n / LineTree::LEAF))) {}
   ~Search() {
     delete set_;
     delete index_;
+    delete lines_;
     if (place_ != nullptr) memory_->give(later_);
     delete place_;
     delete memory_;
@@ -529,8 +546,15 @@ class Search {
         }
       }
     }
-    if (place_ != nullptr && place_->ready()) {
-      const int best = by_point(*place_, x, y, first_zero_ < 0 ? INT_MAX : first_zero_);
+    const int bound = first_zero_ < 0 ? INT_MAX : first_zero_;
+    // The walk by place while it has cost less than building the tree over the lines would
+    // (about n log(n / LEAF) moves), the tree after: renting before buying once more.
+    if (place_ != nullptr && place_->ready() && point_spent_ < point_allowance_) {
+      const int best = by_point(*place_, x, y, bound);
+      return best == INT_MAX ? -1 : best;
+    }
+    if (const LineTree* lines = line_tree()) {
+      const int best = lines->first_through(x, y, bound);
       return best == INT_MAX ? -1 : best;
     }
     if (first_zero_ < 0) return first_crossed_segment(xs_, ys_, n_, x, y, x, y);
@@ -542,12 +566,13 @@ class Search {
   // segment, or INT_MAX): a box is passed over when argument 5 places the lines of all its
   // segments off the point, and a leaf's segments are placed by the side test of the point
   // against each segment's line, the rest classified. The answer, INT_MAX for none.
-  int by_point(const BoxTree& tree, double px, double py, int best) const {
+  int by_point(const BoxTree& tree, double px, double py, int best) {
     int stack[BoxTree::FANOUT * 40];
     int top = 0;
     if (tree.bounds().first_segment < best) stack[top++] = tree.root();
     while (top > 0) {
       const BoxNode& nd = tree.node(stack[--top]);
+      ++point_spent_;
       if (nd.first_segment >= best) continue;
       if (!nd.leaf) {
         double middle[BoxTree::FANOUT + 3], around[BoxTree::FANOUT + 3];
@@ -804,6 +829,23 @@ class Search {
       delete set_;
       set_ = nullptr;
     }
+  }
+
+  // Built once the walks of zero-length sections by place have cost about as much.
+  long long point_spent_ = 0;  // boxes those walks opened
+  long long point_allowance_;
+  bool lines_tried_ = false;
+  LineTree* lines_ = nullptr;
+  const LineTree* line_tree() {
+    if (!lines_tried_) {
+      lines_tried_ = true;
+      lines_ = new (std::nothrow) LineTree(xs_, ys_, n_);
+      if (lines_ != nullptr && !lines_->ready()) {
+        delete lines_;
+        lines_ = nullptr;
+      }
+    }
+    return lines_;
   }
 
   DirectionIndex* direction_index() {
