@@ -77,14 +77,13 @@
 // roundings; the largest goes to the index, with |e| >= E/2, E = max(|fl(ex)|, |fl(ey)|).
 // A box is skipped for its distance only while fl(4 (4u R^2 + 2^-1060)) is at most
 // fl(cap * gap), cap = E * 2^-30 / pi, so that its spread is at most about the cap and the
-// index's bound from 1/|e| stays below the 1e-8 it adds anyway for the rounding of
-// directions: a box whose spread is larger (near the section, or long beside it) is
-// opened instead, and its smaller boxes lie nearer to their own ends. A spread that
-// overflows to infinity or NaN is never at most that, so such a box is opened too. Every
-// far box, leaves too, is first held against its own directions with twice its spread
-// (twice the cap when under it, wider than its own spread, which the roundings of that
-// test leave at most a few units in the last place above the cap: no division then); an
-// infinite or NaN bound reaches every direction and settles nothing.
+// index's bound from 1/|e| stays near 2^-29: a box whose spread is larger (near the
+// section, or long beside it) is opened instead, and its smaller boxes lie nearer to their
+// own ends. A spread that overflows to infinity or NaN is never at most that, so such a box
+// is opened too. Every far box, leaves too, is first held against its own directions with
+// twice its spread (twice the cap when under it, wider than its own spread, which the
+// roundings of that test leave at most a few units in the last place above the cap: no
+// division then); an infinite or NaN bound reaches every direction and settles nothing.
 //
 // 3. Zero-length sections. With Q1 = Q2, dC and dD are exactly zero, and dA = dB is the
 //    orientation value of the point against the segment's line: the class is 2 exactly
@@ -105,7 +104,8 @@
 //    |E| = |d| |Q - P1| sin(phi), phi the angle between d and Q - P1, |Q - P1| >= g. So
 //    the class is CROSS_NONE unless sin(phi) <= 2 (4.02u r^2 + t) / (gap |d|): argument
 //    2's bound with the spread 2 (4.02u r^2 + t) / gap, in direction keys within
-//    key_reach(spread, 1/|d|) (key_reach's 1e-8 covers the roundings of the keys below).
+//    key_reach(spread, 1/|d|), with 1e-8 in place of its 2^-40 for the roundings of the
+//    corners' keys and of the arc below.
 //    The directions from the box to Q lie in the sector its corners span from Q. Where
 //    the box's larger side s is at most a quarter of its computed gap, so at most half
 //    of g, the box lies within s / sqrt(2) <= g / 2^1.5 of its centre, which lies at least
@@ -665,7 +665,7 @@ class Search {
       mid = mid >= 2 ? mid - 2 : mid;
       const V r = max(abs(x0 - qx), abs(x1 - qx)) + max(abs(y0 - qy), abs(y1 - qy));
       const V spread = 2 * ((4.02 * U) * r * r + 0x1p-1073) / gap;
-      // key_reach, lane by lane.
+      // key_reach, lane by lane, with the room of argument 5.
       const V alpha = 3.14159265358979323846 * (spread * inverse_shortest) + 1e-8;
       const V arc_reach = length / 2 + (alpha < 1 ? alpha : V{} + 1) + 0x1p-40;
       std::memcpy(middle + k, &mid, sizeof mid);
