@@ -31,9 +31,9 @@ LineTree::LineTree(const double* xs, const double* ys, int n) : xs_(xs), ys_(ys)
   // Placed by group at once (a counting sort): the class from the exponent's bits, the
   // subnormal ones with the smallest normal ones.
   auto group_of = [](double dx, double dy, double m) {
-    return static_cast<int>(std::bit_cast<std::uint64_t>(m) >> 54) * 2 + (std::fabs(dy) <= std::fabs(dx) ? 0 : 1);
+    return static_cast<int>(std::bit_cast<std::uint64_t>(m) >> 56) * 2 + (std::fabs(dy) <= std::fabs(dx) ? 0 : 1);
   };
-  constexpr int GROUPS = 2 * (2048 / 4);
+  constexpr int GROUPS = 2 * (2048 / 16);
   int start[GROUPS + 1] = {};
   for (int l = 0; l + 1 < n; ++l) {
     const double dx = xs[l + 1] - xs[l], dy = ys[l + 1] - ys[l];

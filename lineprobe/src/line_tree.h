@@ -8,7 +8,7 @@
 // y exchanged where |dy| > |dx| (chart 1), d = fl(P2 - P1), so that |s| <= 1. A point lies
 // on such a line exactly when its own (qx, qy) = Q - O gives qy - s qx - t = 0: over a
 // chart that is a straight line in the plane of (s, t). The lines fall into groups by
-// length class (four binary orders of m = max(|dx|, |dy|) a class, from its exponent's bits) and chart; each group
+// length class (sixteen binary orders of m = max(|dx|, |dy|) a class, from its exponent's bits) and chart; each group
 // is a kd-tree over (s, t), split at the median, the two coordinates in turn. Each node
 // holds the ranges of s and t below it, the box of its segments' ends, the largest
 // fl(1 / m), the largest error of a t with the roundings of its own test (fixed: a parent's

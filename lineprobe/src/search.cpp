@@ -548,7 +548,8 @@ class Search {
     }
     const int bound = first_zero_ < 0 ? INT_MAX : first_zero_;
     // The walk by place while it has cost less than building the tree over the lines would
-    // (about n log(n / LEAF) moves), the tree after: renting before buying once more.
+    // (about n log(n / LEAF) moves of a line, a box opened costing about as much), the tree
+    // after: renting before buying once more.
     if (place_ != nullptr && place_->ready() && point_spent_ < point_allowance_) {
       const int best = by_point(*place_, x, y, bound);
       return best == INT_MAX ? -1 : best;
