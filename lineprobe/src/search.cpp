@@ -141,7 +141,8 @@
 //
 // Cost of one section. A settled section costs its share of one walk down to the leaves
 // near its batch, a test of each of those leaves, the leaves it meets, one look-up of
-// the set of directions (a bucket or two of keys), and where vertices repeat, a walk along
+// the set of directions (a binary search in each length class present, O(log N) however
+// many keys lie near its own), and where vertices repeat, a walk along
 // its line over the boxes of the repeated ones before its answer; on real alignments
 // (roads, coasts) nearly every section is settled. The walk by place tests the children of
 // the boxes it opens: the boxes that the side test cannot place on one side of the
@@ -157,7 +158,12 @@
 // the runs whose boxes meet the section's line below the best index. So a section pays,
 // beyond the box query, for each place before its answer where its infinite line meets
 // segments of nearly its own direction or repeated vertices: the places where a box
-// query would not look, and where an exact answer must. A zero-length section has no
+// query would not look, and where an exact answer must. Where those segments are many
+// and their lines pass within the bound of argument 2 but outside the rounding band (a
+// section 1e-9 rad off a long straight run, before its start), the bound, which is a few
+// times 2.01u R^2 / g for the roundings of its own computation, does not yet separate
+// them: such a section still reads every run of that direction whose box its line meets,
+// up to N / 8 of them. A zero-length section has no
 // direction to look up, and any segment whose line passes through its point touches it.
 // Walked by place, it costs the boxes near its point and, below the first zero-length
 // segment, those whose directions may point at it (argument 5), each leaf's lines tested
