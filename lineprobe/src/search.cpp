@@ -170,7 +170,8 @@
 // in lanes: on a road a few hundred leaves, but on a long tangent or a street network
 // every leaf whose line runs near the point, up to all N / 16 of them. So the walks of a
 // run together stop once they have opened n log2(n / 16) boxes, about what building the
-// tree over the segments' lines costs, and from then on each zero-length section costs
+// tree over the segments' lines costs (or, after 32 of them, once they average more than
+// 4 sqrt(n) boxes, four times a look-up in that tree), and from then on each zero-length section costs
 // O(sqrt(K) + k) nodes of each of that tree's groups (two charts times the length classes
 // present, K lines in a group), k the lines within the rounding band of its point before
 // its answer: the segments that rounding truly cannot rule out. The zero-length sections
@@ -555,8 +556,12 @@ class Search {
     const int bound = first_zero_ < 0 ? INT_MAX : first_zero_;
     // The walk by place while it has cost less than building the tree over the lines would
     // (about n log(n / LEAF) moves of a line, a box opened costing about as much), the tree
-    // after: renting before buying once more.
-    if (place_ != nullptr && place_->ready() && point_spent_ < point_allowance_) {
+    // after: renting before buying once more. Walks that open on average more than about
+    // four times the nodes of a look-up in the tree (4 sqrt(n)) end the renting sooner.
+    const bool costly = point_allowance_ != LLONG_MAX && points_walked_ >= 32 &&
+                        point_spent_ > points_walked_ * 4 * static_cast<long long>(std::sqrt(n_));
+    if (place_ != nullptr && place_->ready() && point_spent_ < point_allowance_ && !costly) {
+      ++points_walked_;
       const int best = by_point(*place_, x, y, bound);
       return best == INT_MAX ? -1 : best;
     }
@@ -840,6 +845,7 @@ class Search {
 
   // Built once the walks of zero-length sections by place have cost about as much.
   long long point_spent_ = 0;  // boxes those walks opened
+  long long points_walked_ = 0;
   long long point_allowance_;
   bool lines_tried_ = false;
   LineTree* lines_ = nullptr;
