@@ -56,7 +56,8 @@ LineTree::LineTree(const double* xs, const double* ys, int n) : xs_(xs), ys_(ys)
   }
   // Leaves hold at least LEAF / 2 lines but in groups smaller than that, so at most
   // 2 count / LEAF + 1 leaves a group, and fewer than twice as many nodes.
-  nodes_ = new (std::nothrow) Node[4 * static_cast<std::size_t>(count) / LEAF + 2 * static_cast<std::size_t>(groups) + 1];
+  nodes_ =
+      new (std::nothrow) Node[4 * static_cast<std::size_t>(count) / LEAF + 2 * static_cast<std::size_t>(groups) + 1];
   roots_ = new (std::nothrow) int[groups > 0 ? groups : 1];
   if (nodes_ == nullptr || roots_ == nullptr) return;
   for (int begin = 0; begin < count;) {
@@ -83,8 +84,12 @@ int LineTree::build(int begin, int end, int depth) {
     const int middle = begin + (end - begin) / 2;
     // The slope, then the offset, in turn.
     const bool by_t = depth % 2 == 1;
-    if (by_t) std::nth_element(lines_ + begin, lines_ + middle, lines_ + end, [](const Line& p, const Line& q) { return p.t < q.t; });
-    else std::nth_element(lines_ + begin, lines_ + middle, lines_ + end, [](const Line& p, const Line& q) { return p.s < q.s; });
+    if (by_t)
+      std::nth_element(lines_ + begin, lines_ + middle, lines_ + end,
+                       [](const Line& p, const Line& q) { return p.t < q.t; });
+    else
+      std::nth_element(lines_ + begin, lines_ + middle, lines_ + end,
+                       [](const Line& p, const Line& q) { return p.s < q.s; });
     build(begin, middle, depth + 1);
     nd.right = build(middle, end, depth + 1);
     const Node& l = nodes_[at + 1];
@@ -161,8 +166,10 @@ int LineTree::first_through(double px, double py, int best) const {
       }
       // The child with the lower index comes off the stack first.
       const int left = static_cast<int>(&nd - nodes_) + 1, right = nd.right;
-      if (nodes_[left].first < nodes_[right].first) stack[top++] = right, stack[top++] = left;
-      else stack[top++] = left, stack[top++] = right;
+      if (nodes_[left].first < nodes_[right].first)
+        stack[top++] = right, stack[top++] = left;
+      else
+        stack[top++] = left, stack[top++] = right;
     }
   }
   return best;

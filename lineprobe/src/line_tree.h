@@ -8,11 +8,12 @@
 // y exchanged where |dy| > |dx| (chart 1), d = fl(P2 - P1), so that |s| <= 1. A point lies
 // on such a line exactly when its own (qx, qy) = Q - O gives qy - s qx - t = 0: over a
 // chart that is a straight line in the plane of (s, t). The lines fall into groups by
-// length class (sixteen binary orders of m = max(|dx|, |dy|) a class, from its exponent's bits) and chart; each group
-// is a kd-tree over (s, t), split at the median, the two coordinates in turn. Each node
-// holds the ranges of s and t below it, the box of its segments' ends, the largest
-// fl(1 / m), the largest error of a t with the roundings of its own test (fixed: a parent's
-// is the larger of its children's), and its lowest segment index.
+// length class (sixteen binary orders of m = max(|dx|, |dy|) a class, from its exponent's
+// bits) and chart; each group is a kd-tree over (s, t), split at the median, the two
+// coordinates in turn. Each node holds the ranges of s and t below it, the box of its
+// segments' ends, the largest fl(1 / m), the largest error of a t with the roundings of
+// its own test (fixed: a parent's is the larger of its children's), and its lowest
+// segment index.
 //
 // Precision argument (chart 0; chart 1 the same with x and y exchanged). u = 2^-53;
 // D = P2 - P1 exact (not zero), delta = the signed distance of Q from D's line, and
@@ -48,7 +49,7 @@
 // lines (each cell's split lines are crossed once); widened by tol, which is the rounding
 // band and does not shrink with the cells, a query reads O(sqrt K + k) nodes a group, k
 // the lines within the band, and stops below the best index found. The groups are at most
-// two charts times the length classes present. Built in O(K log K), about 60 bytes a
+// two charts times the length classes present. Built in O(K log K), about 40 bytes a
 // segment.
 
 #include <cstddef>
@@ -71,7 +72,7 @@ class LineTree {
   // against (px, py) rounds to zero (a zero-length section there meets it), or best.
   int first_through(double px, double py, int best) const;
 
-  static constexpr int LEAF = 16;
+  static constexpr int LEAF = 32;
 
  private:
   struct Line {

@@ -169,15 +169,16 @@
 // segment, those whose directions may point at it (argument 5), each leaf's lines tested
 // in lanes: on a road a few hundred leaves, but on a long tangent or a street network
 // every leaf whose line runs near the point, up to all N / 16 of them. So the walks of a
-// run together stop once they have opened n log2(n / 16) boxes, about what building the
+// run together stop once they have opened n log2(n / 32) boxes, about what building the
 // tree over the segments' lines costs (or, after 32 of them, once they average more than
-// 4 sqrt(n) boxes, four times a look-up in that tree), and from then on each zero-length section costs
-// O(sqrt(K) + k) nodes of each of that tree's groups (two charts times the length classes
-// present, K lines in a group), k the lines within the rounding band of its point before
-// its answer: the segments that rounding truly cannot rule out. The zero-length sections
-// of a run then cost at most O(N log N + M0 (sqrt(N) + k)) together, M0 of them, about
-// twice the cheaper of the two ways whatever the shape. They are answered last, in Z
-// order of their points, so that near ones find the same boxes and nodes in the cache.
+// 4 sqrt(n) boxes, four times a look-up in that tree), and from then on each zero-length
+// section costs O(sqrt(K) + k) nodes of each of that tree's groups (two charts times the
+// length classes present, K lines in a group), k the lines within the rounding band of
+// its point before its answer: the segments that rounding truly cannot rule out. The
+// M0 zero-length sections of a run then cost at most O(N log N + M0 (sqrt(N) + k))
+// together, about twice the cheaper of the two ways whatever the shape. They are answered
+// last, in Z order of their points, so that near ones find the same boxes and nodes in
+// the cache.
 
 SEARCH_BUILD_BEGIN
 
