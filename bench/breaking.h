@@ -13,16 +13,15 @@
 
 #include "corridor.h"
 #include "folded.h"
+#include "grazing.h"
 
 namespace breaking {
 
 using corridor::Alignment;
 using corridor::Section;
 
-inline double uniform(std::mt19937_64& rng, double lo, double hi) {
-  return std::uniform_real_distribution<double>(lo, hi)(rng);
-}
-inline int uniform_int(std::mt19937_64& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+using grazing::uniform;
+using grazing::uniform_int;
 
 // A serpentine of `rows` rows whose every vertex is written twice, as CAD exports do:
 // every other segment has zero length, and each touches any line through its point.
@@ -240,7 +239,7 @@ inline void spiral_long(int n, int m, int turns, std::mt19937_64& rng, Alignment
 // The family by name with its parameter, or folded::make's; false for an unknown name.
 //   doubled ROWS, zero-runs RUN, along ROWS, zigzag-parallel 0, zigzag-early 0, hair 0,
 //   trap 0, tiny LEG, comb 0, raster 0, point-sections 0; kept out of the table:
-//   staircase 0, spiral-long TURNS.
+//   staircase 0, spiral-long TURNS; and grazing.h's families.
 inline bool make(const std::string& family, int n, int m, int param, std::mt19937_64& rng, Alignment& a,
                  std::vector<Section>& sections) {
   if (family == "doubled") doubled(n, m, std::max(2, param), rng, a, sections);
@@ -256,6 +255,7 @@ inline bool make(const std::string& family, int n, int m, int param, std::mt1993
   else if (family == "staircase") staircase(n, m, rng, a, sections);
   else if (family == "spiral-long") spiral_long(n, m, std::max(1, param), rng, a, sections);
   else if (family == "point-sections") point_sections(n, m, rng, a, sections);
+  else if (grazing::make(family, n, m, param, rng, a, sections)) return true;
   else return folded::make(family, n, m, param, rng, a, sections);
   return true;
 }

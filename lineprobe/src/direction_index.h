@@ -42,10 +42,13 @@ inline int exponent_of(double m) {
 
 // The bound on the key distance of the directions that argument 2 of search.cpp leaves as
 // candidates: |sin angle| <= spread * (1/L + 1/E) with L, E lower bounds of the two
-// lengths. asin(s) <= s * pi / 2; twice that, and 1e-8 for the rounding of the directions
-// and of the keys, each near 1e-15. At least 1 (every direction) when it overflows.
+// lengths. asin(s) <= s * pi / 2; twice that, and 2^-40 for the rounding of the directions
+// and of the keys: fl(dx), fl(dy) turn a direction by at most u, and direction_key's three
+// roundings move a key by at most a few units of 2^-52, some 1e-15 in all (a quantized key
+// is looked up by the cells that the bound's ends fall in, which needs no room of its own).
+// At least 1 (every direction) when it overflows.
 inline double key_reach(double spread, double inverse_lengths) {
-  const double alpha = 3.14159265358979323846 * (spread * inverse_lengths) + 1e-8;
+  const double alpha = 3.14159265358979323846 * (spread * inverse_lengths) + 0x1p-40;
   return alpha < 1 ? alpha : 1;  // also for NaN
 }
 

@@ -12,7 +12,7 @@ SEARCH_BUILD_BEGIN
 
 namespace {
 
-// Buckets for count keys: about two keys to a bucket.
+// The map's cells for count keys: 2^MAP_EXTRA_BITS for about every two keys.
 int bucket_bits_for(int count) {
   int bits = 0;
   while (bits < 26 && (2LL << bits) < count) ++bits;
@@ -29,9 +29,8 @@ std::size_t DirectionSet::map_words(int bucket_bits) {
 // and they come from the heap when the reserve has no room.
 std::size_t DirectionSet::memory_for(int segments) {
   const int bits = bucket_bits_for(segments);
-  const std::size_t buckets = (std::size_t{1} << bits) + 1;
-  return 2 * sizeof(int) * buckets + 2 * sizeof(std::uint32_t) * static_cast<std::size_t>(segments) +
-         map_words(bits) * sizeof(std::uint64_t) + 64 * 6;
+  return 2 * sizeof(std::uint32_t) * static_cast<std::size_t>(segments) + map_words(bits) * sizeof(std::uint64_t) +
+         64 * 4;
 }
 
 DirectionSet::~DirectionSet() {
@@ -40,7 +39,6 @@ DirectionSet::~DirectionSet() {
   memory_->give(level_[HORIZONTAL].slots);
   memory_->give(map_);
   memory_->give(entries_);
-  memory_->give(bucket_start_);
 }
 
 namespace {
@@ -141,13 +139,10 @@ bool DirectionSet::start(int directed, int lowest_exponent, SearchMemory& memory
   lowest_class_ = (lowest_exponent + EXPONENT_BIAS) / CLASS_SPAN;
   for (int s = 0; s < SLOTS; ++s) inverse_length_[s] = std::ldexp(1.0, EXPONENT_BIAS - (lowest_class_ + s) * CLASS_SPAN);
   bucket_bits_ = bucket_bits_for(directed);
-  const std::size_t starts = (std::size_t{1} << bucket_bits_) + 1;
-  bucket_start_ = static_cast<int*>(memory.take(sizeof(int) * starts));
   entries_ = static_cast<std::uint32_t*>(memory.take(sizeof(std::uint32_t) * static_cast<std::size_t>(directed > 0 ? directed : 1)));
   const std::size_t words = map_words(bucket_bits_);
   map_ = static_cast<std::uint64_t*>(memory.take(sizeof(std::uint64_t) * words));
-  if (bucket_start_ == nullptr || entries_ == nullptr || map_ == nullptr) return false;
-  for (std::size_t b = 0; b < starts; ++b) bucket_start_[b] = 0;
+  if (entries_ == nullptr || map_ == nullptr) return false;
   for (std::size_t w = 0; w < words; ++w) map_[w] = 0;
   return true;
 }
@@ -164,9 +159,8 @@ void DirectionSet::add(double key, double m) {
   const int cls = (exponent_of(m) + EXPONENT_BIAS) / CLASS_SPAN - lowest_class_;
   const int slot = cls < SLOTS - 1 ? (cls > 0 ? cls : 0) : SLOTS - 1;
   const std::uint32_t q = quantized(key);
-  ++bucket_start_[(std::uint64_t{q} >> (32 - bucket_bits_)) + 1];
   mark(q);
-  entries_[filled_++] = (q >> SLOT_BITS << SLOT_BITS) | static_cast<std::uint32_t>(slot);
+  entries_[filled_++] = (static_cast<std::uint32_t>(slot) << KEY_BITS) | (q >> SLOT_BITS);
 }
 
 void DirectionSet::mark(std::uint32_t quantized_key) {
@@ -175,42 +169,54 @@ void DirectionSet::mark(std::uint32_t quantized_key) {
 }
 
 void DirectionSet::finish() {
-  if (bucket_start_ == nullptr || entries_ == nullptr) return;
-  const int buckets = 1 << bucket_bits_;
-  for (int b = 1; b <= buckets; ++b) bucket_start_[b] += bucket_start_[b - 1];
-  if (bucket_start_[buckets] != filled_) return;
-  // The entries into their buckets (the buckets of an entry are its key's upper bits,
-  // which it keeps), with a copy of the starts as each bucket's next free place: through
-  // a second list where there is room for one, each entry read and written once in turn,
-  // else in place, each moved once along its cycle (every move waits on the one before).
-  int* next = static_cast<int*>(memory_->take(sizeof(int) * static_cast<std::size_t>(buckets)));
-  if (next == nullptr) return;
-  for (int b = 0; b < buckets; ++b) next[b] = bucket_start_[b];
-  const int shift = 32 - bucket_bits_;
+  if (entries_ == nullptr) return;
+  // In order: three passes of a radix sort of 11 bits through a second list where there is
+  // room for one, each entry read and written once a pass; else sorted in place.
   const std::size_t bytes = sizeof(std::uint32_t) * static_cast<std::size_t>(filled_ > 0 ? filled_ : 1);
-  if (auto* const sorted = static_cast<std::uint32_t*>(memory_->take(bytes))) {
-    for (int k = 0; k < filled_; ++k) sorted[next[std::uint64_t{entries_[k]} >> shift]++] = entries_[k];
-    std::memcpy(entries_, sorted, sizeof(std::uint32_t) * static_cast<std::size_t>(filled_));
-    memory_->give(sorted);
-    memory_->give(next);
-    ready_ = true;
-    return;
-  }
-  for (int b = 0; b < buckets; ++b) {
-    while (next[b] < bucket_start_[b + 1]) {
-      std::uint32_t e = entries_[next[b]];
-      int to = static_cast<int>(std::uint64_t{e} >> shift);
-      while (to != b) {
-        const std::uint32_t moved = entries_[next[to]];
-        entries_[next[to]++] = e;
-        e = moved;
-        to = static_cast<int>(std::uint64_t{e} >> shift);
-      }
-      entries_[next[b]++] = e;
+  if (auto* const other = static_cast<std::uint32_t*>(memory_->take(bytes))) {
+    std::uint32_t* from = entries_;
+    std::uint32_t* to = other;
+    for (int shift = 0; shift < 33; shift += 11) {
+      int start[2049] = {};
+      for (int k = 0; k < filled_; ++k) ++start[(from[k] >> shift & 2047) + 1];
+      for (int d = 0; d < 2048; ++d) start[d + 1] += start[d];
+      for (int k = 0; k < filled_; ++k) to[start[from[k] >> shift & 2047]++] = from[k];
+      std::swap(from, to);
     }
+    // After an odd number of passes the sorted list is the second one.
+    std::memcpy(entries_, from, bytes);
+    memory_->give(other);
+  } else {
+    std::sort(entries_, entries_ + filled_);
   }
-  memory_->give(next);
+  for (int slot = 0; slot <= SLOTS; ++slot)
+    slot_start_[slot] = slot == SLOTS ? filled_
+                                      : static_cast<int>(std::lower_bound(entries_, entries_ + filled_,
+                                                                          static_cast<std::uint32_t>(slot) << KEY_BITS) -
+                                                         entries_);
   ready_ = true;
+}
+
+bool DirectionSet::slot_near(int slot, double key, double reach) const {
+  const std::uint32_t* const begin = entries_ + slot_start_[slot];
+  const std::uint32_t* const end = entries_ + slot_start_[slot + 1];
+  if (begin == end) return false;
+  constexpr long long LAST = (1LL << KEY_BITS) - 1;
+  const std::uint32_t base = static_cast<std::uint32_t>(slot) << KEY_BITS;
+  // Cells c whose middle (c + 1/2) CELL lies in [from, to], and one more each side for the
+  // roundings of from and to (CELL is a power of two: the divisions are exact).
+  auto any = [&](double from, double to) {
+    const long long c0 = std::max(0LL, static_cast<long long>(std::floor(from / CELL)) - 1);
+    const long long c1 = std::min(LAST, static_cast<long long>(std::floor(to / CELL)) + 1);
+    if (c0 > c1) return false;
+    const std::uint32_t* at = std::lower_bound(begin, end, base | static_cast<std::uint32_t>(c0));
+    return at != end && *at <= (base | static_cast<std::uint32_t>(c1));
+  };
+  const double from = key - reach, to = key + reach;
+  if (any(std::max(from, 0.0), std::min(to, 2.0))) return true;
+  // Around the circle: the keys near 2 lie near 0, and the other way round.
+  if (from < 0 && any(from + 2, 2)) return true;
+  return to > 2 && any(0, to - 2);
 }
 
 // Why the others are CROSS_NONE. Take a section with Q1y = Q2y = c (the vertical case is
@@ -248,26 +254,21 @@ int DirectionSet::on_level(const AxisLine& line) const {
 int DirectionSet::within(double key, double spread, double inverse_e) const {
   if (!ready_ || every_direction_ || !(key >= 0 && key <= 2)) return ANY;
   // The widest bound is the shortest class's (slot 0, present or not); each entry's own is
-  // its class's, worked out only for the few entries read.
+  // its class's.
   const double widest = key_reach(spread, inverse_length_[0] + inverse_e);
   if (!(widest < 1)) return ANY;
   // An entry holds the key's value rounded down to a cell of 2^-(KEY_BITS - 1): the key
   // lies within half a cell of the cell's middle, which is tested against its class's
-  // bound widened by that half (and 2^-40 for the roundings of this test).
-  const int shift = 32 - bucket_bits_;
-  auto any = [&](double lo, double hi) {
-    const int b0 = static_cast<int>(std::uint64_t{quantized(lo)} >> shift);
-    const int b1 = static_cast<int>(std::uint64_t{quantized(hi)} >> shift);
-    if (b1 - b0 > 64) return true;  // a wide bound: the boxes tell more cheaply
-    for (int k = bucket_start_[b0]; k < bucket_start_[b1 + 1]; ++k) {
-      const std::uint32_t e = entries_[k];
-      const double middle = (e >> SLOT_BITS) * CELL + CELL / 2;
-      double d = std::fabs(middle - key);
-      if (d > 1) d = 2 - d;  // around the circle
-      if (d <= key_reach(spread, inverse_length_[e & (SLOTS - 1)] + inverse_e) + (CELL / 2 + 0x1p-40)) return true;
+  // bound widened by that half (and 2^-40 for the roundings of this test), one binary
+  // search in each class.
+  auto any = [&]() {
+    for (int slot = 0; slot < SLOTS; ++slot) {
+      if (slot_start_[slot] == slot_start_[slot + 1]) continue;
+      if (slot_near(slot, key, key_reach(spread, inverse_length_[slot] + inverse_e) + (CELL / 2 + 0x1p-40))) return true;
     }
     return false;
   };
+  const int shift = 32 - bucket_bits_;
   const double lo = key - widest - CELL, hi = key + widest + CELL;
   // A key that passes below lies within widest + CELL + 2^-40 of key, so inside
   // [lo - CELL, hi + CELL], and the cells of the map are taken as the buckets are
@@ -292,9 +293,7 @@ int DirectionSet::within(double key, double spread, double inverse_e) const {
     if (only != NONE) return ANY;
     only = VERTICAL;
   }
-  if (lo < 0) return any(lo + 2, 2) || any(0, hi) ? ANY : only;
-  if (hi >= 2) return any(lo, 2) || any(0, hi - 2) ? ANY : only;
-  return any(lo, hi) ? ANY : only;
+  return any() ? ANY : only;
 }
 
 SEARCH_BUILD_END

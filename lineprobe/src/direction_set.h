@@ -2,8 +2,11 @@
 // Every segment's direction at once, by length class: a question asked once per section,
 // whether any segment at all may lie within the direction bound of argument 2 (search.cpp)
 // for boxes some distance away. On most alignments none does, and then no far box needs a
-// look of its own. The keys are kept exactly enough for that bound (32 bits of a key in
-// [0, 2]) in buckets of about two, so that the answer is seldom a yes for nothing.
+// look of its own. The keys are kept exactly enough for that bound (27 bits of a key in
+// [0, 2]) in one list ordered by length class and key: a look-up is a binary search in
+// each class present, O(log N) however many keys lie near one another (a densified
+// tangent puts thousands within a cell), and a map of the cells where keys lie ends most
+// look-ups before that.
 //
 // Segments exactly along an axis are kept apart, by the coordinate they keep: outlines
 // traced from a raster and drawings made square have many, and a section perpendicular
@@ -83,18 +86,21 @@ class DirectionSet {
   int filled_ = 0;
   int lowest_class_ = 0;
 
-  // All keys in one list, by buckets of their upper bits, about two to a bucket: a
-  // look-up reads a bucket or two whatever the classes (one place in memory, not one a
-  // class). An entry holds KEY_BITS of its key above its class among those present.
+  // All keys in one list, in order of their class (slot) and then their key: an entry is
+  // its slot above KEY_BITS of its key (the key's cell), so that the order of the entries
+  // as numbers is that order.
   static constexpr int SLOT_BITS = 5;
   static constexpr double CELL = 0x1p-26;  // a key's value as an entry holds it: 2^-(KEY_BITS - 1)
   static constexpr int SLOTS = 1 << SLOT_BITS;  // the last also holds every longer class
   static constexpr int KEY_BITS = 32 - SLOT_BITS;
   static_assert(KEY_BITS - 1 == 26, "a cell is 2^-26 of a key");
   double inverse_length_[SLOTS] = {};  // 1 / the shortest a segment of the slot can be
-  int bucket_bits_ = 0;
-  int* bucket_start_ = nullptr;  // (1 << bucket_bits_) + 1 starts; while filling, counts
+  int bucket_bits_ = 0;                // the map's cells: 2^(bucket_bits_ + MAP_EXTRA_BITS)
+  int slot_start_[SLOTS + 1] = {};
   std::uint32_t* entries_ = nullptr;
+  // Whether a slot holds an entry whose cell's middle lies within reach of key, around
+  // the circle (it may say yes for a cell next to those).
+  bool slot_near(int slot, double key, double reach) const;
   // A bit for each of 2^MAP_EXTRA_BITS times as many cells of the upper key bits as there
   // are buckets, set where some key lies: most look-ups find their few cells empty and end
   // there, without reading a bucket.

@@ -11,6 +11,7 @@
 #include "crossing.h"
 #include "direction_index.h"
 #include "direction_set.h"
+#include "line_tree.h"
 #include "search_filter.h"
 #include "search_memory.h"
 #include "platform/os.h"
@@ -76,21 +77,24 @@
 // roundings; the largest goes to the index, with |e| >= E/2, E = max(|fl(ex)|, |fl(ey)|).
 // A box is skipped for its distance only while fl(4 (4u R^2 + 2^-1060)) is at most
 // fl(cap * gap), cap = E * 2^-30 / pi, so that its spread is at most about the cap and the
-// index's bound from 1/|e| stays below the 1e-8 it adds anyway for the rounding of
-// directions: a box whose spread is larger (near the section, or long beside it) is
-// opened instead, and its smaller boxes lie nearer to their own ends. A spread that
-// overflows to infinity or NaN is never at most that, so such a box is opened too. Every
-// far box, leaves too, is first held against its own directions with twice its spread
-// (twice the cap when under it, wider than its own spread, which the roundings of that
-// test leave at most a few units in the last place above the cap: no division then); an
-// infinite or NaN bound reaches every direction and settles nothing.
+// index's bound from 1/|e| stays near 2^-29: a box whose spread is larger (near the
+// section, or long beside it) is opened instead, and its smaller boxes lie nearer to their
+// own ends. A spread that overflows to infinity or NaN is never at most that, so such a box
+// is opened too. Every far box, leaves too, is first held against its own directions with
+// twice its spread (twice the cap when under it, wider than its own spread, which the
+// roundings of that test leave at most a few units in the last place above the cap: no
+// division then); an infinite or NaN bound reaches every direction and settles nothing.
 //
 // 3. Zero-length sections. With Q1 = Q2, dC and dD are exactly zero, and dA = dB is the
 //    orientation value of the point against the segment's line: the class is 2 exactly
 //    when that value rounds to zero, and always for a zero-length segment. The first
 //    zero-length segment therefore bounds the answer, and the segments before it are
 //    walked lowest first (by_point): each is placed by the side test of the point against
-//    its line, or classified, and boxes are passed over by argument 5.
+//    its line, or classified, and boxes are passed over by argument 5. Once those walks
+//    have opened as many boxes as building the tree over the segments' lines costs, that
+//    tree answers instead (line_tree.h, with its own precision argument): it finds the
+//    lowest segment before the bound whose orientation value against the point rounds
+//    to zero, which is the same answer.
 //
 // 5. Lines that miss a point. Let the point Q lie outside a box, with computed gap
 //    gap > 0 (so true gap g >= gap / 2, as in argument 2), and R = r^2 + r^2 where r is
@@ -100,7 +104,8 @@
 //    |E| = |d| |Q - P1| sin(phi), phi the angle between d and Q - P1, |Q - P1| >= g. So
 //    the class is CROSS_NONE unless sin(phi) <= 2 (4.02u r^2 + t) / (gap |d|): argument
 //    2's bound with the spread 2 (4.02u r^2 + t) / gap, in direction keys within
-//    key_reach(spread, 1/|d|) (key_reach's 1e-8 covers the roundings of the keys below).
+//    key_reach(spread, 1/|d|), with 1e-8 in place of its 2^-40 for the roundings of the
+//    corners' keys and of the arc below.
 //    The directions from the box to Q lie in the sector its corners span from Q. Where
 //    the box's larger side s is at most a quarter of its computed gap, so at most half
 //    of g, the box lies within s / sqrt(2) <= g / 2^1.5 of its centre, which lies at least
@@ -136,7 +141,8 @@
 //
 // Cost of one section. A settled section costs its share of one walk down to the leaves
 // near its batch, a test of each of those leaves, the leaves it meets, one look-up of
-// the set of directions (a bucket or two of keys), and where vertices repeat, a walk along
+// the set of directions (a binary search in each length class present, O(log N) however
+// many keys lie near its own), and where vertices repeat, a walk along
 // its line over the boxes of the repeated ones before its answer; on real alignments
 // (roads, coasts) nearly every section is settled. The walk by place tests the children of
 // the boxes it opens: the boxes that the side test cannot place on one side of the
@@ -152,13 +158,27 @@
 // the runs whose boxes meet the section's line below the best index. So a section pays,
 // beyond the box query, for each place before its answer where its infinite line meets
 // segments of nearly its own direction or repeated vertices: the places where a box
-// query would not look, and where an exact answer must. A zero-length section has no
-// direction to look up, and any segment whose line passes through its point touches it:
-// it costs the boxes near its point and, below the first zero-length segment, those whose
-// directions may point at it (argument 5), each leaf's lines tested in lanes. On a road
-// that is a few hundred leaves wherever it lies, whose far curves point back at it, so
-// such sections can cost time in proportion to N each; they are answered last, in Z order
-// of their points, so that near ones find those boxes still in the cache.
+// query would not look, and where an exact answer must. Where those segments are many
+// and their lines pass within the bound of argument 2 but outside the rounding band (a
+// section 1e-9 rad off a long straight run, before its start), the bound, which is a few
+// times 2.01u R^2 / g for the roundings of its own computation, does not yet separate
+// them: such a section still reads every run of that direction whose box its line meets,
+// up to N / 8 of them. A zero-length section has no
+// direction to look up, and any segment whose line passes through its point touches it.
+// Walked by place, it costs the boxes near its point and, below the first zero-length
+// segment, those whose directions may point at it (argument 5), each leaf's lines tested
+// in lanes: on a road a few hundred leaves, but on a long tangent or a street network
+// every leaf whose line runs near the point, up to all N / 16 of them. So the walks of a
+// run together stop once they have opened n log2(n / 32) boxes, about what building the
+// tree over the segments' lines costs (or, after 32 of them, once they average more than
+// 4 sqrt(n) boxes, four times a look-up in that tree), and from then on each zero-length
+// section costs O(sqrt(K) + k) nodes of each of that tree's groups (two charts times the
+// length classes present, K lines in a group), k the lines within the rounding band of
+// its point before its answer: the segments that rounding truly cannot rule out. The
+// M0 zero-length sections of a run then cost at most O(N log N + M0 (sqrt(N) + k))
+// together, about twice the cheaper of the two ways whatever the shape. They are answered
+// last, in Z order of their points, so that near ones find the same boxes and nodes in
+// the cache.
 
 SEARCH_BUILD_BEGIN
 
@@ -192,10 +212,15 @@ class Search {
   Search(const double* xs, const double* ys, int n, FarBoxes way, SearchRoom room)
       : xs_(xs), ys_(ys), n_(n), room_(room),
         far_allowance_(way == FarBoxes::opened ? LLONG_MAX : way == FarBoxes::indexed ? 0 : 4LL * n),
-        far_spent_(way == FarBoxes::settled ? LLONG_MAX / 2 : 0) {}
+        far_spent_(way == FarBoxes::settled ? LLONG_MAX / 2 : 0),
+        point_allowance_(way == FarBoxes::opened    ? LLONG_MAX
+                         : way == FarBoxes::indexed ? 0
+                                                    : static_cast<long long>(n) *
+                                                          std::bit_width(static_cast<unsigned>(n / LineTree::LEAF))) {}
   ~Search() {
     delete set_;
     delete index_;
+    delete lines_;
     if (place_ != nullptr) memory_->give(later_);
     delete place_;
     delete memory_;
@@ -529,8 +554,20 @@ class Search {
         }
       }
     }
-    if (place_ != nullptr && place_->ready()) {
-      const int best = by_point(*place_, x, y, first_zero_ < 0 ? INT_MAX : first_zero_);
+    const int bound = first_zero_ < 0 ? INT_MAX : first_zero_;
+    // The walk by place while it has cost less than building the tree over the lines would
+    // (about n log(n / LEAF) moves of a line, a box opened costing about as much), the tree
+    // after: renting before buying once more. Walks that open on average more than about
+    // four times the nodes of a look-up in the tree (4 sqrt(n)) end the renting sooner.
+    const bool costly = point_allowance_ != LLONG_MAX && points_walked_ >= 32 &&
+                        point_spent_ > points_walked_ * 4 * static_cast<long long>(std::sqrt(n_));
+    if (place_ != nullptr && place_->ready() && point_spent_ < point_allowance_ && !costly) {
+      ++points_walked_;
+      const int best = by_point(*place_, x, y, bound);
+      return best == INT_MAX ? -1 : best;
+    }
+    if (const LineTree* lines = line_tree()) {
+      const int best = lines->first_through(x, y, bound);
       return best == INT_MAX ? -1 : best;
     }
     if (first_zero_ < 0) return first_crossed_segment(xs_, ys_, n_, x, y, x, y);
@@ -542,12 +579,13 @@ class Search {
   // segment, or INT_MAX): a box is passed over when argument 5 places the lines of all its
   // segments off the point, and a leaf's segments are placed by the side test of the point
   // against each segment's line, the rest classified. The answer, INT_MAX for none.
-  int by_point(const BoxTree& tree, double px, double py, int best) const {
+  int by_point(const BoxTree& tree, double px, double py, int best) {
     int stack[BoxTree::FANOUT * 40];
     int top = 0;
     if (tree.bounds().first_segment < best) stack[top++] = tree.root();
     while (top > 0) {
       const BoxNode& nd = tree.node(stack[--top]);
+      ++point_spent_;
       if (nd.first_segment >= best) continue;
       if (!nd.leaf) {
         double middle[BoxTree::FANOUT + 3], around[BoxTree::FANOUT + 3];
@@ -640,7 +678,7 @@ class Search {
       mid = mid >= 2 ? mid - 2 : mid;
       const V r = max(abs(x0 - qx), abs(x1 - qx)) + max(abs(y0 - qy), abs(y1 - qy));
       const V spread = 2 * ((4.02 * U) * r * r + 0x1p-1073) / gap;
-      // key_reach, lane by lane.
+      // key_reach, lane by lane, with the room of argument 5.
       const V alpha = 3.14159265358979323846 * (spread * inverse_shortest) + 1e-8;
       const V arc_reach = length / 2 + (alpha < 1 ? alpha : V{} + 1) + 0x1p-40;
       std::memcpy(middle + k, &mid, sizeof mid);
@@ -804,6 +842,24 @@ class Search {
       delete set_;
       set_ = nullptr;
     }
+  }
+
+  // Built once the walks of zero-length sections by place have cost about as much.
+  long long point_spent_ = 0;  // boxes those walks opened
+  long long points_walked_ = 0;
+  long long point_allowance_;
+  bool lines_tried_ = false;
+  LineTree* lines_ = nullptr;
+  const LineTree* line_tree() {
+    if (!lines_tried_) {
+      lines_tried_ = true;
+      lines_ = new (std::nothrow) LineTree(xs_, ys_, n_);
+      if (lines_ != nullptr && !lines_->ready()) {
+        delete lines_;
+        lines_ = nullptr;
+      }
+    }
+    return lines_;
   }
 
   DirectionIndex* direction_index() {

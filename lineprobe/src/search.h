@@ -25,7 +25,9 @@ void answer_sections(const double* xs, const double* ys, int n,
 // The same with far boxes that may hold a candidate always opened (opened), always left to
 // the index by direction (indexed), as answer_sections does it (rented), or as it does with
 // the set of all directions made before the first section (settled), so that tests can
-// hold each way to the exhaustive answers.
+// hold each way to the exhaustive answers. Zero-length sections likewise: always walked by
+// place (opened), always through the tree over the segments' lines (indexed), or by place
+// until the walks have cost what the tree costs to build (rented, settled).
 // lanes picks the build of the search: the one for this processor (best), the x86-64
 // baseline (base), or the AVX2 one (wide, only where wide_lanes_available()).
 enum class FarBoxes { rented, opened, indexed, settled };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -221,7 +222,12 @@ Input breaking_input(Rng& rng, const char* family) {
   corridor::Alignment a;
   std::vector<corridor::Section> lines;
   const int n = uniform_int(rng, 40, 1500);
-  const int param = std::string(family) == "zero-runs" ? uniform_int(rng, 2, 12) : uniform_int(rng, 2, 30);
+  const std::string name = family;
+  const int param = name == "zero-runs"          ? uniform_int(rng, 2, 12)
+                    : name == "straight-grazing" ? std::array<int, 3>{7, 9, 12}[uniform_int(rng, 0, 2)]
+                    : name == "right-angle"      ? uniform_int(rng, 0, 1)
+                    : name == "tangent-points"   ? uniform_int(rng, 5, 10)
+                                                 : uniform_int(rng, 2, 30);
   breaking::make(family, n, 30, param, rng, a, lines);
   Input in;
   in.xs = a.xs;
@@ -242,7 +248,8 @@ Input breaking_input(Rng& rng, const char* family) {
 enum class Kind { Grid, GridTiny, GridSubnormal, GridHuge, GridOffset, Corridor, CorridorTiny,
                   CorridorHuge, CorridorSurvey, NearCollinear, NearCollinearTiny, ZigZag, Serpentine, Spiral,
                   Doubled, ZeroRuns, Along, ZigZagParallel, ZigZagEarly, Hair, Trap, Tiny, Comb, Raster,
-                  PointSections };
+                  PointSections, StreetsBeside, StreetsVertices, TangentPoints, CorridorPoints, Wobble,
+                  StraightGrazing, RightAngle, Blocks, Joints, Star, OneLine };
 
 Input make_input(Kind kind, Rng& rng) {
   switch (kind) {
@@ -277,6 +284,17 @@ Input make_input(Kind kind, Rng& rng) {
     case Kind::Comb: return breaking_input(rng, "comb");
     case Kind::Raster: return breaking_input(rng, "raster");
     case Kind::PointSections: return breaking_input(rng, "point-sections");
+    case Kind::StreetsBeside: return breaking_input(rng, "streets-beside");
+    case Kind::StreetsVertices: return breaking_input(rng, "streets-vertices");
+    case Kind::TangentPoints: return breaking_input(rng, "tangent-points");
+    case Kind::CorridorPoints: return breaking_input(rng, "corridor-points");
+    case Kind::Wobble: return breaking_input(rng, "wobble");
+    case Kind::StraightGrazing: return breaking_input(rng, "straight-grazing");
+    case Kind::RightAngle: return breaking_input(rng, "right-angle");
+    case Kind::Blocks: return breaking_input(rng, "blocks");
+    case Kind::Joints: return breaking_input(rng, "joints");
+    case Kind::Star: return breaking_input(rng, "star");
+    case Kind::OneLine: return breaking_input(rng, "one-line");
   }
   return {};
 }
@@ -286,7 +304,10 @@ const char* kind_name(Kind kind) {
                                       "Corridor", "CorridorTiny", "CorridorHuge", "CorridorSurvey",
                                       "NearCollinear", "NearCollinearTiny", "ZigZag", "Serpentine", "Spiral",
                                       "Doubled", "ZeroRuns", "Along", "ZigZagParallel", "ZigZagEarly", "Hair",
-                                      "Trap", "Tiny", "Comb", "Raster", "PointSections"};
+                                      "Trap", "Tiny", "Comb", "Raster", "PointSections",
+                                      "StreetsBeside", "StreetsVertices", "TangentPoints", "CorridorPoints",
+                                      "Wobble", "StraightGrazing", "RightAngle", "Blocks", "Joints", "Star",
+                                      "OneLine"};
   return names[static_cast<int>(kind)];
 }
 
@@ -525,7 +546,10 @@ INSTANTIATE_TEST_SUITE_P(Generators, SearchDiff,
                                          Kind::NearCollinearTiny, Kind::ZigZag, Kind::Serpentine, Kind::Spiral,
                                          Kind::Doubled, Kind::ZeroRuns, Kind::Along, Kind::ZigZagParallel,
                                          Kind::ZigZagEarly, Kind::Hair, Kind::Trap, Kind::Tiny, Kind::Comb,
-                                         Kind::Raster, Kind::PointSections),
+                                         Kind::Raster, Kind::PointSections, Kind::StreetsBeside,
+                                         Kind::StreetsVertices, Kind::TangentPoints, Kind::CorridorPoints,
+                                         Kind::Wobble, Kind::StraightGrazing, Kind::RightAngle, Kind::Blocks,
+                                         Kind::Joints, Kind::Star, Kind::OneLine),
                          [](const testing::TestParamInfo<Kind>& info) { return std::string(kind_name(info.param)); });
 
 // Zig-zags of long legs at the benchmark's own sizes, where sections' lines run beside
