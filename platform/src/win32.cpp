@@ -319,6 +319,25 @@ bool move_over(const std::wstring& temp, const std::wstring& target, bool exists
   }
 }
 
+// A handle that asks for none of the file's bytes, which no sharing mode held by another
+// process can refuse. Another replace of the same file in progress (its old name pending
+// deletion, its new one not yet there) refuses it for a moment, as it refuses a rename.
+HANDLE open_attributes_only(const std::wstring& target) {
+  const ULONGLONG start = GetTickCount64();
+  DWORD pause = 1;
+  for (;;) {
+    HANDLE handle = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return handle;
+    const DWORD error = GetLastError();
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION && error != ERROR_FILE_NOT_FOUND) ||
+        GetTickCount64() - start >= 1000)
+      return INVALID_HANDLE_VALUE;
+    Sleep(pause);
+    if (pause < 32) pause *= 2;
+  }
+}
+
 }  // namespace
 
 WriteResult replace_file(const std::string& path, std::string_view data) {
@@ -336,11 +355,10 @@ WriteResult replace_file(const std::string& path, std::string_view data) {
         CreateFileW(target.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) return WriteResult::not_created;
     if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
-    // Read through a handle that asks for none of the file's bytes, which no sharing mode
-    // held by another process can refuse: the probe above may have been refused for sharing.
+    // Counted through a handle that no sharing mode refuses: the probe above may have been
+    // refused for sharing.
     links = 0;
-    HANDLE info_handle = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE info_handle = open_attributes_only(target);
     if (info_handle != INVALID_HANDLE_VALUE) {
       const bool disk = GetFileType(info_handle) == FILE_TYPE_DISK;
       BY_HANDLE_FILE_INFORMATION info{};
