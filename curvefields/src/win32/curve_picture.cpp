@@ -288,7 +288,7 @@ void CurvePicture::RenderInto(HDC dc, const Key& key) {
 
 int CurvePicture::GroupAt(POINT point) const {
   int best = -1;
-  if (scale_ == 0 || loading_.joinable()) return best;  // nothing shown yet to press
+  if (loading_.joinable() || scale_ == 0) return best;  // nothing shown yet to press
   double best_distance = picture::kReach + 0.5;
   const int reach = picture::kReach * scale_;
   for (int group = 0; group < static_cast<int>(layers_.size()); ++group) {
