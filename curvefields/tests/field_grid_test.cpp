@@ -45,6 +45,13 @@ FieldGrid Loaded(const std::string& bytes) {
   return grid;
 }
 
+// The keys of the grid's settings lines, in the file's order.
+std::vector<std::string> LineKeys(const FieldGrid& grid) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < grid.List().Count(); ++i) keys.push_back(settings::SplitLine(grid.List().Line(i)).key);
+  return keys;
+}
+
 using core_test::ErrorOf;
 
 // ---------------------------------------------------------------------------------------
@@ -315,9 +322,7 @@ TEST_P(Moves, KeepLineIWithRowI) {
   FieldGrid grid = Loaded(kSix);
   grid.SelectCell(c.from.row, c.from.col);
   if (c.up) grid.PressUp(); else grid.PressDown();
-  std::vector<std::string> keys;
-  for (int i = 0; i < grid.List().Count(); ++i) keys.push_back(settings::SplitLine(grid.List().Line(i)).key);
-  EXPECT_EQ(keys, c.keys);
+  EXPECT_EQ(LineKeys(grid), c.keys);
   // Row i shows line i.
   for (int i = 0; i < grid.RowCount(); ++i) {
     const auto cells = settings::RowCells(grid.List().Line(i));
@@ -380,10 +385,8 @@ TEST_P(Keys, DoWhatTheTableSays) {
   const FieldGrid::KeyDecision decision = grid.KeyDown(c.stroke, c.focus, 2);
   EXPECT_EQ(decision.action, c.action);
   EXPECT_EQ(grid.Current(), c.to);
-  std::vector<std::string> keys;
-  for (int i = 0; i < grid.List().Count(); ++i) keys.push_back(settings::SplitLine(grid.List().Line(i)).key);
   const std::vector<std::string> unmoved = {"HEAD", "RAD", "LEN", "TAN", "EXT", "DEF"};
-  EXPECT_EQ(keys, c.keys.empty() ? unmoved : c.keys);
+  EXPECT_EQ(LineKeys(grid), c.keys.empty() ? unmoved : c.keys);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Keys, testing::Values(
