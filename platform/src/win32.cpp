@@ -304,38 +304,43 @@ DWORD replace_once(const std::wstring& temp, const std::wstring& target, bool ex
              : GetLastError();
 }
 
-// Another replace of the same file in progress refuses the rename for a moment.
-bool move_over(const std::wstring& temp, const std::wstring& target, bool exists) {
+// Tries step (which returns ERROR_SUCCESS or its error) again while another replace of the same
+// file in progress refuses it for a moment (one of the errors passing, about 1 s at most).
+// Whether it succeeded.
+template <typename Step, typename Passing>
+bool within_a_moment(Step step, Passing passing) {
   const ULONGLONG start = GetTickCount64();
   DWORD pause = 1;
   for (;;) {
-    const DWORD error = replace_once(temp, target, exists);
+    const DWORD error = step();
     if (error == ERROR_SUCCESS) return true;
-    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION && error != ERROR_UNABLE_TO_REMOVE_REPLACED) ||
-        GetTickCount64() - start >= 1000)
-      return false;
+    if (!passing(error) || GetTickCount64() - start >= 1000) return false;
     Sleep(pause);
     if (pause < 32) pause *= 2;
   }
+}
+
+bool move_over(const std::wstring& temp, const std::wstring& target, bool exists) {
+  return within_a_moment([&] { return replace_once(temp, target, exists); }, [](DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+  });
 }
 
 // A handle that asks for none of the file's bytes, which no sharing mode held by another
 // process can refuse. Another replace of the same file in progress (its old name pending
 // deletion, its new one not yet there) refuses it for a moment, as it refuses a rename.
 HANDLE open_attributes_only(const std::wstring& target) {
-  const ULONGLONG start = GetTickCount64();
-  DWORD pause = 1;
-  for (;;) {
-    HANDLE handle = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) return handle;
-    const DWORD error = GetLastError();
-    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION && error != ERROR_FILE_NOT_FOUND) ||
-        GetTickCount64() - start >= 1000)
-      return INVALID_HANDLE_VALUE;
-    Sleep(pause);
-    if (pause < 32) pause *= 2;
-  }
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  within_a_moment(
+      [&] {
+        handle = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        return handle != INVALID_HANDLE_VALUE ? ERROR_SUCCESS : GetLastError();
+      },
+      [](DWORD error) {
+        return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_FILE_NOT_FOUND;
+      });
+  return handle;
 }
 
 }  // namespace
